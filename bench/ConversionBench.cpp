@@ -1,0 +1,61 @@
+#include "bench/RouteGenerator.h"
+#include "conversion/ItineraryBuilder.h"
+#include "conversion/RouteListLoader.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const std::string& RouteText() {
+    static const std::string text = [] {
+        std::string out;
+        kalmo::bench::RouteGenerator(7).AppendLines(out, 16 << 20);
+        return out;
+    }();
+    return text;
+}
+
+// The builder over lines already in memory, as the window runs it.
+void BM_BuildItinerary(benchmark::State& state) {
+    const std::vector<std::string> lines = kalmo::SplitRouteLines(RouteText());
+    for (auto _ : state) {
+        std::vector<std::string> target;
+        kalmo::BuildItinerary(lines, target);
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * RouteText().size()));
+}
+BENCHMARK(BM_BuildItinerary)->Unit(benchmark::kMillisecond);
+
+// Splitting and building together, as the command-line converter streams a file.
+void BM_StreamRouteList(benchmark::State& state) {
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        kalmo::ItineraryStream itinerary(out);
+        kalmo::RouteLineSplitter splitter([&itinerary](std::string_view line) { itinerary.AddLine(line); });
+        splitter.Feed(RouteText());
+        splitter.Finish();
+        itinerary.Finish();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * RouteText().size()));
+}
+BENCHMARK(BM_StreamRouteList)->Unit(benchmark::kMillisecond);
+
+// Splitting alone: the floor under both.
+void BM_SplitRouteLines(benchmark::State& state) {
+    std::size_t count = 0;
+    for (auto _ : state) {
+        kalmo::RouteLineSplitter splitter([&count](std::string_view) { ++count; });
+        splitter.Feed(RouteText());
+        splitter.Finish();
+    }
+    benchmark::DoNotOptimize(count);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * RouteText().size()));
+}
+BENCHMARK(BM_SplitRouteLines)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

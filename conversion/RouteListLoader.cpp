@@ -1,0 +1,123 @@
+#include "conversion/RouteListLoader.h"
+
+#include "platform/FileIo.h"
+#include "platform/SystemError.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kalmo {
+namespace {
+
+constexpr std::array<bool, 256> MakeBreakTable() {
+    std::array<bool, 256> table{};
+    table['\r'] = true;
+    table['\n'] = true;
+    table[0] = true;
+    return table;
+}
+constexpr std::array<bool, 256> IsBreak = MakeBreakTable();
+
+} // namespace
+
+void RouteLineSplitter::Emit(std::string_view tail) {
+    if (m_partial.empty()) {
+        m_onLine(tail);
+        return;
+    }
+    m_partial.append(tail);
+    m_onLine(m_partial);
+    m_partial.clear();
+}
+
+bool RouteLineSplitter::Feed(std::string_view piece) {
+    if (m_ended) {
+        return false;
+    }
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    if (m_skipLineFeed && p != end) {
+        m_skipLineFeed = false;
+        if (*p == '\n') {
+            ++p;
+        }
+    }
+    while (p != end) {
+        const char* q = p;
+        while (q != end && !IsBreak[static_cast<unsigned char>(*q)]) {
+            ++q;
+        }
+        if (q == end) {
+            m_partial.append(p, end);
+            return true;
+        }
+        const std::string_view line(p, static_cast<std::size_t>(q - p));
+        if (*q == '\0') {
+            if (!line.empty() || !m_partial.empty()) {
+                Emit(line);
+            }
+            m_ended = true;
+            return false;
+        }
+        Emit(line);
+        if (*q == '\r') {
+            if (q + 1 == end) {
+                m_skipLineFeed = true;
+            } else if (q[1] == '\n') {
+                ++q;
+            }
+        }
+        p = q + 1;
+    }
+    return true;
+}
+
+void RouteLineSplitter::Finish() {
+    if (!m_ended && !m_partial.empty()) {
+        m_onLine(m_partial);
+        m_partial.clear();
+    }
+    m_ended = true;
+}
+
+std::vector<std::string> SplitRouteLines(std::string_view text) {
+    std::vector<std::string> lines;
+    RouteLineSplitter splitter([&lines](std::string_view line) { lines.emplace_back(line); });
+    splitter.Feed(text);
+    splitter.Finish();
+    return lines;
+}
+
+std::string CannotOpenMessage(const std::string& path, int error) {
+    return "Datei " + path + " kann nicht geöffnet werden. " + SystemErrorText(error);
+}
+
+bool LoadRouteList(const std::string& path, std::vector<std::string>& lines, std::string& errorMessage) {
+    lines.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        errorMessage = CannotOpenMessage(path, errno);
+        return false;
+    }
+    std::string text;
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+        const ssize_t count = ReadSome(fd, buffer.data(), buffer.size());
+        if (count == 0) {
+            break;
+        }
+        if (count < 0) {
+            errorMessage = CannotOpenMessage(path, errno);
+            ::close(fd);
+            return false;
+        }
+        text.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    lines = SplitRouteLines(text);
+    return true;
+}
+
+} // namespace kalmo

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Kalmo need. Only what is missing is
+# installed, so running it again costs a second. Needs root (or sudo) only when something is missing.
+#   scripts/setup.sh          build, run and test
+#   scripts/setup.sh --bench  also the comparison tools of bench/
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ clang libclang-rt-14-dev   # compilers, sanitizers, libFuzzer
+    libgtest-dev libgmock-dev libbenchmark-dev       # tests and benchmarks
+    pkg-config
+)
+if [[ "${1:-}" == "--bench" ]]; then
+    packages+=(gpsbabel hyperfine time)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+run_as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || { echo "setup: root or sudo is needed to install ${missing[*]}" >&2; exit 1; }
+    run_as_root=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+# A fresh machine may not have package lists yet; refresh them once, then install.
+if ! "${run_as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
+    "${run_as_root[@]}" apt-get update
+    "${run_as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi

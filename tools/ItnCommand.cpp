@@ -1,0 +1,255 @@
+#include "tools/ItnCommand.h"
+
+#include "conversion/ItineraryBuilder.h"
+#include "conversion/ItineraryName.h"
+#include "conversion/RouteListLoader.h"
+#include "platform/FileIo.h"
+#include "platform/SystemError.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#ifndef KALMO_VERSION
+#define KALMO_VERSION "unknown"
+#endif
+
+namespace kalmo {
+namespace {
+
+constexpr std::size_t ReadSize = 1 << 20;
+// Output is handed to the system in pieces of about this size, so memory stays flat however long the list.
+constexpr std::size_t FlushSize = 1 << 20;
+
+constexpr std::string_view Usage =
+    "Aufruf: kalmo-itn WEGLISTE\n"
+    "       kalmo-itn -o VERZEICHNIS WEGLISTE...\n"
+    "\n"
+    "Wandelt Weglisten in Reiserouten (.itn) um.\n"
+    "Ohne -o wird die Reiseroute der einen WEGLISTE auf die Standardausgabe geschrieben\n"
+    "(\"-\" liest die Weglisten von der Standardeingabe).\n"
+    "\n"
+    "  -o, --output VERZEICHNIS  je Wegliste eine Datei NAME.itn in VERZEICHNIS schreiben\n"
+    "  -h, --help                diese Hilfe zeigen\n"
+    "      --version             die Version zeigen\n"
+    "\n"
+    "Rückgabewert: 0 alles umgewandelt, 1 eine Datei war nicht lesbar oder nicht schreibbar,\n"
+    "2 falscher Aufruf.\n";
+
+void Say(int errFd, const std::string& message) {
+    WriteAll(errFd, message + "\n");
+}
+
+int UsageError(int errFd, const std::string& message) {
+    Say(errFd, "kalmo-itn: " + message);
+    WriteAll(errFd, "Aufruf: kalmo-itn WEGLISTE | kalmo-itn -o VERZEICHNIS WEGLISTE... (mehr mit --help)\n");
+    return 2;
+}
+
+// Where an itinerary goes. A file target is written to a temporary file beside it and renamed over it at the
+// end, so a reader never sees half an itinerary and a failure leaves any earlier file as it was.
+class ItinerarySink {
+public:
+    static ItinerarySink ToDescriptor(int fd, std::string name) { return ItinerarySink(fd, std::move(name), {}); }
+    static ItinerarySink ToFile(std::string path) { return ItinerarySink(-1, path, path); }
+
+    ~ItinerarySink() { Discard(); }
+    ItinerarySink(ItinerarySink&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1)), m_name(std::move(other.m_name)),
+          m_finalPath(std::move(other.m_finalPath)), m_tempPath(std::move(other.m_tempPath)) {}
+    ItinerarySink& operator=(ItinerarySink&&) = delete;
+
+    const std::string& Name() const { return m_name; }
+
+    bool Write(std::string_view bytes) {
+        if (m_fd < 0 && !OpenTemporary()) {
+            return false;
+        }
+        return WriteAll(m_fd, bytes);
+    }
+
+    // Completes a file target: the temporary file is flushed and takes the final name.
+    bool Commit() {
+        if (!m_finalPath) {
+            return true;
+        }
+        if (m_fd < 0 && !OpenTemporary()) {
+            return false;
+        }
+        const bool ok = ::fsync(m_fd) == 0 && ::close(std::exchange(m_fd, -1)) == 0 &&
+                        ::rename(m_tempPath.c_str(), m_finalPath->c_str()) == 0;
+        if (ok) {
+            m_tempPath.clear();
+        }
+        return ok;
+    }
+
+    void Discard() {
+        if (!m_finalPath) {
+            return;
+        }
+        const int saved = errno;
+        if (m_fd >= 0) {
+            ::close(std::exchange(m_fd, -1));
+        }
+        if (!m_tempPath.empty()) {
+            ::unlink(m_tempPath.c_str());
+            m_tempPath.clear();
+        }
+        errno = saved;
+    }
+
+private:
+    ItinerarySink(int fd, std::string name, std::optional<std::string> finalPath)
+        : m_fd(fd), m_name(std::move(name)), m_finalPath(std::move(finalPath)) {}
+
+    bool OpenTemporary() {
+        m_tempPath = *m_finalPath + ".XXXXXX";
+        m_fd = ::mkostemp(m_tempPath.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            m_tempPath.clear();
+            return false;
+        }
+        ::fchmod(m_fd, 0644);
+        return true;
+    }
+
+    int m_fd;
+    std::string m_name;
+    std::optional<std::string> m_finalPath;
+    std::string m_tempPath;
+};
+
+enum class Outcome { Written, NoWayPoints, ReadFailed, WriteFailed };
+
+// Streams one route list through the converter. On a read failure errno tells why.
+Outcome ConvertRouteList(int inFd, ItinerarySink& sink, std::string& buffer, std::string& out) {
+    out.clear();
+    ItineraryStream itinerary(out);
+    RouteLineSplitter splitter([&itinerary](std::string_view line) { itinerary.AddLine(line); });
+    bool writeFailed = false;
+    for (;;) {
+        const ssize_t count = ReadSome(inFd, buffer.data(), buffer.size());
+        if (count < 0) {
+            return Outcome::ReadFailed;
+        }
+        if (count == 0 || !splitter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)))) {
+            break;
+        }
+        if (out.size() >= FlushSize) {
+            if (!sink.Write(out)) {
+                writeFailed = true;
+                break;
+            }
+            out.clear();
+        }
+    }
+    if (!writeFailed) {
+        splitter.Finish();
+        itinerary.Finish();
+        if (!itinerary.HasWayPoints()) {
+            return Outcome::NoWayPoints;
+        }
+        writeFailed = !sink.Write(out) || !sink.Commit();
+    }
+    return writeFailed ? Outcome::WriteFailed : Outcome::Written;
+}
+
+struct Options {
+    std::optional<std::string> outputDir;
+    std::vector<std::string> routes;
+};
+
+} // namespace
+
+int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
+    Options options;
+    bool onlyOperands = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.routes.push_back(arg);
+        } else if (arg == "--") {
+            onlyOperands = true;
+        } else if (arg == "-h" || arg == "--help") {
+            WriteAll(outFd, Usage);
+            return 0;
+        } else if (arg == "--version") {
+            WriteAll(outFd, "kalmo-itn " KALMO_VERSION "\n");
+            return 0;
+        } else if (arg == "-o" || arg == "--output") {
+            if (i + 1 == args.size()) {
+                return UsageError(errFd, "Nach " + arg + " fehlt das Verzeichnis.");
+            }
+            options.outputDir = args[++i];
+        } else if (arg.starts_with("--output=")) {
+            options.outputDir = arg.substr(9);
+        } else if (arg.starts_with("-o")) {
+            options.outputDir = arg.substr(2);
+        } else {
+            return UsageError(errFd, "Unbekannte Option " + arg + ".");
+        }
+    }
+    if (options.routes.empty()) {
+        return UsageError(errFd, "Keine Wegliste angegeben.");
+    }
+    if (!options.outputDir && options.routes.size() > 1) {
+        return UsageError(errFd, "Ohne -o wird genau eine Wegliste umgewandelt.");
+    }
+    if (options.outputDir && options.outputDir->empty()) {
+        return UsageError(errFd, "Das Verzeichnis nach -o ist leer.");
+    }
+
+    std::string buffer(ReadSize, '\0');
+    std::string out;
+    int exitCode = 0;
+    for (const std::string& route : options.routes) {
+        const bool fromStdin = route == "-";
+        if (fromStdin && options.outputDir) {
+            return UsageError(errFd, "Mit -o braucht jede Wegliste einen Dateinamen.");
+        }
+        const int inFd = fromStdin ? STDIN_FILENO : ::open(route.c_str(), O_RDONLY | O_CLOEXEC);
+        if (inFd < 0) {
+            Say(errFd, CannotOpenMessage(route, errno));
+            exitCode = 1;
+            continue;
+        }
+        ItinerarySink sink = options.outputDir
+                                 ? ItinerarySink::ToFile(*options.outputDir + "/" + ItineraryFileName(route))
+                                 : ItinerarySink::ToDescriptor(outFd, {});
+        const Outcome outcome = ConvertRouteList(inFd, sink, buffer, out);
+        const int error = errno;
+        if (!fromStdin) {
+            ::close(inFd);
+        }
+        switch (outcome) {
+        case Outcome::Written:
+            break;
+        case Outcome::NoWayPoints:
+            Say(errFd, "Keine Wegpunkte in " + (fromStdin ? std::string("der Standardeingabe") : route) +
+                           ", nichts geschrieben.");
+            break;
+        case Outcome::ReadFailed:
+            sink.Discard();
+            Say(errFd, CannotOpenMessage(fromStdin ? std::string("-") : route, error));
+            exitCode = 1;
+            break;
+        case Outcome::WriteFailed:
+            sink.Discard();
+            Say(errFd, (sink.Name().empty() ? std::string("Die Standardausgabe")
+                                            : "Datei " + sink.Name()) +
+                           " kann nicht geschrieben werden. " + SystemErrorText(error));
+            exitCode = 1;
+            break;
+        }
+    }
+    return exitCode;
+}
+
+} // namespace kalmo
