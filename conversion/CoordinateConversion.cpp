@@ -1,6 +1,15 @@
 #include "conversion/CoordinateConversion.h"
 
+#include <cstring>
+
 namespace kalmo {
+namespace {
+
+constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+
+} // namespace
 
 std::size_t FormatCoordinate(std::int32_t value, char* out) {
     const bool negative = value < 0;
@@ -14,21 +23,29 @@ std::size_t FormatCoordinate(std::int32_t value, char* out) {
     const std::uint64_t fraction = ((minutes * 600 + tenths) * 50 + 9) / 18;
     std::uint64_t total = degrees * 100000 + fraction;
 
+    // Digits are produced two at a time from the right; at least five are written.
     char digits[MaxCoordinateTextLength];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + total % 10);
-        total /= 10;
-    } while (total != 0);
-    while (count < 5) {
-        digits[count++] = '0';
+    char* first = digits + sizeof digits;
+    while (total >= 100) {
+        first -= 2;
+        std::memcpy(first, DigitPairs + total % 100 * 2, 2);
+        total /= 100;
+    }
+    if (total >= 10) {
+        first -= 2;
+        std::memcpy(first, DigitPairs + total * 2, 2);
+    } else {
+        *--first = static_cast<char>('0' + total);
+    }
+    while (digits + sizeof digits - first < 5) {
+        *--first = '0';
     }
     std::size_t length = 0;
     if (negative) {
         out[length++] = '-';
     }
-    while (count != 0) {
-        out[length++] = digits[--count];
+    for (const char* digit = first; digit != digits + sizeof digits; ++digit) {
+        out[length++] = *digit;
     }
     return length;
 }

@@ -16,23 +16,28 @@ int HexDigitValue(char c) {
     return -1;
 }
 
+// Leading zeros are free: only the digits after them count towards the limit of the form.
+std::string_view WithoutLeadingZeros(std::string_view digits) {
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string_view::npos ? digits.substr(digits.size() - 1) : digits.substr(first);
+}
+
 bool ParseHex(std::string_view digits, bool negative, std::int32_t& value) {
     if (digits.empty()) {
         return false;
     }
-    std::uint64_t magnitude = 0;
-    for (char c : digits) {
+    digits = WithoutLeadingZeros(digits);
+    if (digits.size() > 8) {
+        return false; // too many significant digits, or not hexadecimal at all: either way no integer
+    }
+    std::uint32_t bits = 0;
+    for (const char c : digits) {
         const int digit = HexDigitValue(c);
         if (digit < 0) {
             return false;
         }
-        magnitude = magnitude * 16 + static_cast<unsigned>(digit);
-        // Leading zeros are free; only significant digits count towards the 32 bits.
-        if (magnitude > 0xFFFFFFFFu) {
-            return false;
-        }
+        bits = bits * 16 + static_cast<unsigned>(digit);
     }
-    auto bits = static_cast<std::uint32_t>(magnitude);
     if (negative) {
         bits = 0u - bits;
     }
@@ -44,19 +49,23 @@ bool ParseDecimal(std::string_view digits, bool negative, std::int32_t& value) {
     if (digits.empty()) {
         return false;
     }
-    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
-    std::uint64_t magnitude = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-        if (magnitude > limit) {
-            return false;
-        }
+    digits = WithoutLeadingZeros(digits);
+    if (digits.size() > 10) {
+        return false; // beyond the 32-bit range, or not decimal at all
     }
-    value = negative ? static_cast<std::int32_t>(0 - static_cast<std::int64_t>(magnitude))
-                     : static_cast<std::int32_t>(magnitude);
+    std::uint64_t magnitude = 0;
+    for (const char c : digits) {
+        const auto digit = static_cast<unsigned>(c - '0');
+        if (digit > 9) {
+            return false;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    if (magnitude > (negative ? 2147483648u : 2147483647u)) {
+        return false;
+    }
+    value = static_cast<std::int32_t>(negative ? 0 - static_cast<std::int64_t>(magnitude)
+                                               : static_cast<std::int64_t>(magnitude));
     return true;
 }
 

@@ -3,48 +3,128 @@
 #include "conversion/CoordinateConversion.h"
 #include "conversion/RouteLineParser.h"
 
+#include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kalmo {
 namespace {
 
 constexpr std::string_view TypeVia = "0|\r\n";
 constexpr std::string_view TypeDestination = "2|\r\n";
 
-bool Contains(std::string_view line, std::string_view word) {
-    return line.find(word) != std::string_view::npos;
+constexpr unsigned Bei = 1, Rechts = 2, Links = 4, Geradeaus = 8;
+
+// Notes which of the four words begins at pos; called for every position whose first two bytes are "be", "re",
+// "ge" or "li".
+unsigned WordAt(std::string_view line, std::size_t pos) {
+    const std::string_view rest = line.substr(pos);
+    switch (rest[0]) {
+    case 'b':
+        return rest.starts_with("bei") ? Bei : 0u;
+    case 'r':
+        return rest.starts_with("rechts") ? Rechts : 0u;
+    case 'l':
+        return rest.starts_with("links") ? Links : 0u;
+    default:
+        return rest.starts_with("geradeaus") ? Geradeaus : 0u;
+    }
 }
 
-void AppendCoordinate(std::string& out, std::int32_t value) {
-    char text[MaxCoordinateTextLength];
-    out.append(text, FormatCoordinate(value, text));
+#ifdef __SSE2__
+// Positions i of a 16-byte block where bytes[i], bytes[i + 1] are "be", "re", "ge" or "li".
+unsigned CandidatePairs(const char* block) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
+    const __m128i e = _mm_cmpeq_epi8(second, _mm_set1_epi8('e'));
+    const __m128i beforeE = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('b')),
+                                                      _mm_cmpeq_epi8(first, _mm_set1_epi8('r'))),
+                                         _mm_cmpeq_epi8(first, _mm_set1_epi8('g')));
+    const __m128i li =
+        _mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('l')), _mm_cmpeq_epi8(second, _mm_set1_epi8('i')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_and_si128(beforeE, e), li)));
+}
+#endif
+
+void ScanPairsScalar(std::string_view line, std::size_t pos, std::size_t end, unsigned& words) {
+    for (; pos < end; ++pos) {
+        const char a = line[pos], b = line[pos + 1];
+        if ((b == 'e' && (a == 'b' || a == 'r' || a == 'g')) || (a == 'l' && b == 'i')) {
+            words |= WordAt(line, pos);
+        }
+    }
 }
 
-} // namespace
+// Which of "bei", "rechts", "links" and "geradeaus" occur in the line, in one pass over it: every line of a route
+// list is searched for all four.
+unsigned WordsIn(std::string_view line) {
+    unsigned words = 0;
+    if (line.size() < 2) {
+        return words;
+    }
+#ifdef __SSE2__
+    if (line.size() >= 17) {
+        // Blocks of sixteen pair positions; the last block is moved back to end at the line's end (overlapping
+        // the one before it), so no load reaches past the line.
+        const std::size_t lastBlock = line.size() - 17;
+        for (std::size_t pos = 0;; pos += 16) {
+            pos = std::min(pos, lastBlock);
+            for (unsigned mask = CandidatePairs(line.data() + pos); mask != 0; mask &= mask - 1) {
+                words |= WordAt(line, pos + static_cast<std::size_t>(__builtin_ctz(mask)));
+            }
+            if (pos == lastBlock) {
+                return words;
+            }
+        }
+    }
+#endif
+    ScanPairsScalar(line, 0, line.size() - 1, words);
+    return words;
+}
 
-bool AppendWayPoint(std::string_view line, std::string& out) {
-    // "bei" is the rarest of the tests to pass, so it goes first; the tests are independent of each other.
-    if (!Contains(line, "bei") || Contains(line, "rechts") || Contains(line, "links") ||
-        Contains(line, "geradeaus")) {
+// AppendWayPoint, with prefix written in front of the fields when the line is a way point. The fields are put
+// together on the stack and appended at once: a route list has millions of lines.
+bool AppendWayPointAfter(std::string_view prefix, std::string_view line, std::string& out) {
+    if (WordsIn(line) != Bei) {
         return false;
     }
     const RouteLineView parsed = ParseRouteLineView(line);
     if (parsed.Name.empty()) {
         return false;
     }
-    AppendCoordinate(out, parsed.First);
-    out.push_back('|');
-    AppendCoordinate(out, parsed.Second);
-    out.push_back('|');
-    const std::size_t nameStart = out.size();
-    for (std::string_view rest = parsed.Name; !rest.empty();) {
-        const std::size_t bar = rest.find('|');
-        out.append(rest.substr(0, bar));
-        rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+    constexpr std::size_t FixedPart = 8 + 2 * MaxCoordinateTextLength + 3;
+    char small[256];
+    std::string large;
+    char* const start = parsed.Name.size() + FixedPart <= sizeof small
+                            ? small
+                            : (large.resize(parsed.Name.size() + FixedPart), large.data());
+    char* p = start;
+    std::memcpy(p, prefix.data(), prefix.size());
+    p += prefix.size();
+    p += FormatCoordinate(parsed.First, p);
+    *p++ = '|';
+    p += FormatCoordinate(parsed.Second, p);
+    *p++ = '|';
+    char* const nameStart = p;
+    for (const char c : parsed.Name) {
+        *p = c;
+        p += c != '|';
     }
-    if (out.size() == nameStart) {
-        out.push_back('-');
+    if (p == nameStart) {
+        *p++ = '-';
     }
-    out.push_back('|');
+    *p++ = '|';
+    out.append(start, static_cast<std::size_t>(p - start));
     return true;
+}
+
+} // namespace
+
+bool AppendWayPoint(std::string_view line, std::string& out) {
+    return AppendWayPointAfter({}, line, out);
 }
 
 void BuildItinerary(const std::vector<std::string>& source, std::vector<std::string>& target) {
@@ -64,25 +144,17 @@ void BuildItinerary(const std::vector<std::string>& source, std::vector<std::str
 }
 
 void ItineraryStream::AddLine(std::string_view line) {
-    m_next.clear();
-    if (!AppendWayPoint(line, m_next)) {
-        return;
+    // The type of the way point before is known once the next one turns up.
+    if (AppendWayPointAfter(m_hasWayPoints ? TypeVia : std::string_view(), line, m_out)) {
+        m_hasWayPoints = true;
     }
-    if (m_hasPending) {
-        m_out.append(m_pending);
-        m_out.append(TypeVia);
-    }
-    m_pending.swap(m_next);
-    m_hasPending = true;
-    m_hasWayPoints = true;
 }
 
 void ItineraryStream::Finish() {
-    if (m_hasPending) {
-        m_out.append(m_pending);
+    if (m_hasWayPoints && !m_finished) {
         m_out.append(TypeDestination);
-        m_hasPending = false;
     }
+    m_finished = true;
 }
 
 } // namespace kalmo

@@ -16,8 +16,9 @@ bool AppendWayPoint(std::string_view line, std::string& out);
 // "0" for the others), "|" and CR LF. Target is only appended to; without way points it stays as it was.
 void BuildItinerary(const std::vector<std::string>& source, std::vector<std::string>& target);
 
-// The same conversion fed line by line, for route lists that are read in pieces: the itinerary's bytes are
-// appended to out as soon as it is known whether a way point is the last one.
+// The same conversion fed line by line, for route lists that are read in pieces. The itinerary's bytes are
+// appended to out as they are known: a way point's fields at once, its type when the next way point or the end
+// shows whether it was the last. So out may end inside a line until Finish().
 class ItineraryStream {
 public:
     explicit ItineraryStream(std::string& out) : m_out(out) {}
@@ -29,10 +30,8 @@ public:
 
 private:
     std::string& m_out;
-    std::string m_pending;
-    std::string m_next;
-    bool m_hasPending = false;
     bool m_hasWayPoints = false;
+    bool m_finished = false;
 };
 
 } // namespace kalmo

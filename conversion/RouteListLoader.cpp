@@ -8,6 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kalmo {
 namespace {
 
@@ -19,6 +23,29 @@ constexpr std::array<bool, 256> MakeBreakTable() {
     return table;
 }
 constexpr std::array<bool, 256> IsBreak = MakeBreakTable();
+
+// The first CR, LF or byte 0 in [p, end), or end. Route lists run to hundreds of megabytes, so the scan looks
+// at sixteen bytes at a time where the processor allows it.
+const char* FindBreak(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                                          _mm_cmpeq_epi8(bytes, zero));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+    }
+#endif
+    while (p != end && !IsBreak[static_cast<unsigned char>(*p)]) {
+        ++p;
+    }
+    return p;
+}
 
 } // namespace
 
@@ -45,10 +72,7 @@ bool RouteLineSplitter::Feed(std::string_view piece) {
         }
     }
     while (p != end) {
-        const char* q = p;
-        while (q != end && !IsBreak[static_cast<unsigned char>(*q)]) {
-            ++q;
-        }
+        const char* q = FindBreak(p, end);
         if (q == end) {
             m_partial.append(p, end);
             return true;

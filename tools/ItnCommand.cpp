@@ -23,7 +23,8 @@
 namespace kalmo {
 namespace {
 
-constexpr std::size_t ReadSize = 1 << 20;
+// Small enough to stay in the processor cache between the read and the scan.
+constexpr std::size_t ReadSize = 128 << 10;
 // Output is handed to the system in pieces of about this size, so memory stays flat however long the list.
 constexpr std::size_t FlushSize = 1 << 20;
 
