@@ -13,8 +13,8 @@
 namespace kalmo {
 namespace {
 
-constexpr std::string_view TypeVia = "0|\r\n";
-constexpr std::string_view TypeDestination = "2|\r\n";
+constexpr std::string_view TypeVia = ItineraryTypeVia;
+constexpr std::string_view TypeDestination = ItineraryTypeDestination;
 
 constexpr unsigned Bei = 1, Rechts = 2, Links = 4, Geradeaus = 8;
 

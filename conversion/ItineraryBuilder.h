@@ -6,6 +6,10 @@
 
 namespace kalmo {
 
+// The end of an itinerary line: the way point's type ("0" on the way, "2" the destination), "|", CR LF.
+inline constexpr std::string_view ItineraryTypeVia = "0|\r\n";
+inline constexpr std::string_view ItineraryTypeDestination = "2|\r\n";
+
 // If the route list line is a way point, appends its itinerary fields "longitude|latitude|name|" to out and
 // returns true. A way point has a usable coordinate group, contains "bei" and none of "rechts", "links" and
 // "geradeaus" (all case-sensitive, anywhere in the line). A "|" in the name would shift the fields for the

@@ -1,8 +1,8 @@
 #include "tools/ItnCommand.h"
 
-#include "conversion/ItineraryBuilder.h"
 #include "conversion/ItineraryName.h"
 #include "conversion/RouteListLoader.h"
+#include "tools/RouteListConverter.h"
 #include "platform/FileIo.h"
 #include "platform/SystemError.h"
 
@@ -23,10 +23,6 @@
 namespace kalmo {
 namespace {
 
-// Small enough to stay in the processor cache between the read and the scan.
-constexpr std::size_t ReadSize = 128 << 10;
-// Output is handed to the system in pieces of about this size, so memory stays flat however long the list.
-constexpr std::size_t FlushSize = 1 << 20;
 
 constexpr std::string_view Usage =
     "Aufruf: kalmo-itn WEGLISTE\n"
@@ -127,41 +123,6 @@ private:
     std::string m_tempPath;
 };
 
-enum class Outcome { Written, NoWayPoints, ReadFailed, WriteFailed };
-
-// Streams one route list through the converter. On a read failure errno tells why.
-Outcome ConvertRouteList(int inFd, ItinerarySink& sink, std::string& buffer, std::string& out) {
-    out.clear();
-    ItineraryStream itinerary(out);
-    RouteLineSplitter splitter([&itinerary](std::string_view line) { itinerary.AddLine(line); });
-    bool writeFailed = false;
-    for (;;) {
-        const ssize_t count = ReadSome(inFd, buffer.data(), buffer.size());
-        if (count < 0) {
-            return Outcome::ReadFailed;
-        }
-        if (count == 0 || !splitter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)))) {
-            break;
-        }
-        if (out.size() >= FlushSize) {
-            if (!sink.Write(out)) {
-                writeFailed = true;
-                break;
-            }
-            out.clear();
-        }
-    }
-    if (!writeFailed) {
-        splitter.Finish();
-        itinerary.Finish();
-        if (!itinerary.HasWayPoints()) {
-            return Outcome::NoWayPoints;
-        }
-        writeFailed = !sink.Write(out) || !sink.Commit();
-    }
-    return writeFailed ? Outcome::WriteFailed : Outcome::Written;
-}
-
 struct Options {
     std::optional<std::string> outputDir;
     std::vector<std::string> routes;
@@ -207,8 +168,7 @@ int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
         return UsageError(errFd, "Das Verzeichnis nach -o ist leer.");
     }
 
-    std::string buffer(ReadSize, '\0');
-    std::string out;
+    RouteListConverter converter;
     int exitCode = 0;
     for (const std::string& route : options.routes) {
         const bool fromStdin = route == "-";
@@ -224,7 +184,11 @@ int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
         ItinerarySink sink = options.outputDir
                                  ? ItinerarySink::ToFile(*options.outputDir + "/" + ItineraryFileName(route))
                                  : ItinerarySink::ToDescriptor(outFd, {});
-        const Outcome outcome = ConvertRouteList(inFd, sink, buffer, out);
+        using Outcome = RouteListConverter::Outcome;
+        Outcome outcome = converter.Convert(inFd, [&sink](std::string_view bytes) { return sink.Write(bytes); });
+        if (outcome == Outcome::Written && !sink.Commit()) {
+            outcome = Outcome::WriteFailed;
+        }
         const int error = errno;
         if (!fromStdin) {
             ::close(inFd);
