@@ -4,7 +4,6 @@
 #include "conversion/RouteLineParser.h"
 
 #include <algorithm>
-#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -102,8 +101,7 @@ bool AppendWayPointAfter(std::string_view prefix, std::string_view line, std::st
                             ? small
                             : (large.resize(parsed.Name.size() + FixedPart), large.data());
     char* p = start;
-    std::memcpy(p, prefix.data(), prefix.size());
-    p += prefix.size();
+    p = std::copy(prefix.begin(), prefix.end(), p);
     p += FormatCoordinate(parsed.First, p);
     *p++ = '|';
     p += FormatCoordinate(parsed.Second, p);
