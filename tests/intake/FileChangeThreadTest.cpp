@@ -300,13 +300,14 @@ TEST_F(WatcherTest, AFailedReadIsRetriedAfterAPause) {
     watcher.failReads = false;
     ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 1; }));
     EXPECT_EQ(Queued(watcher), Lines{PathOf("during.txt")});
-    // A pause is cut short by the stop request.
+    // Stopping while the reads fail completes.
     watcher.failReads = true;
     Write(Folder() / "wake.txt");
     const int reads = watcher.reads;
     ASSERT_TRUE(WaitUntil([&] { return watcher.reads > reads; }));
     watcher.Terminate();
-    ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }, milliseconds(5000)));
+    ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }));
+    EXPECT_EQ(watcher.RouteQueue(), nullptr);
 }
 
 TEST_F(WatcherTest, ABurstOfRouteListsIsQueuedEachOnce) {
