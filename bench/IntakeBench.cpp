@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -72,18 +73,21 @@ void Burst(const fs::path& dir, int runs) {
 
 // Terminate + CloseDirHandle -> thread ended.
 void StopLatency(const fs::path& dir, int runs) {
-    std::vector<double> blocked, missing, beforeOpen;
+    std::vector<double> blocked, blockedDestroyed, missing, beforeOpen;
     fs::create_directories(dir / "stop");
+    fs::create_directories(dir / "stop2");
     for (int run = 0; run < runs; ++run) {
         {
-            TFileChangeThread watcher;
-            watcher.SetWatchPath((dir / "stop").string());
-            watcher.Start();
-            Await([&] { return watcher.Watching() && watcher.DirHandle().ReadCount() > 0; });
+            auto watcher = std::make_unique<TFileChangeThread>();
+            watcher->SetWatchPath((dir / "stop").string());
+            watcher->Start();
+            Await([&] { return watcher->Watching() && watcher->DirHandle().ReadCount() > 0; });
             std::this_thread::sleep_for(std::chrono::milliseconds(1)); // let it settle into poll()
             const auto t0 = Clock::now();
-            StopAndAwait(watcher);
+            StopAndAwait(*watcher);
             blocked.push_back(Ms(Clock::now() - t0));
+            watcher.reset(); // closes the folder
+            blockedDestroyed.push_back(Ms(Clock::now() - t0));
         }
         {
             TFileChangeThread watcher;
@@ -96,14 +100,15 @@ void StopLatency(const fs::path& dir, int runs) {
         {
             // Started, and stopped before the body has had a chance to open the folder.
             TFileChangeThread watcher;
-            watcher.SetWatchPath((dir / "stop").string());
+            watcher.SetWatchPath((dir / "stop2").string());
             watcher.Start();
             const auto t0 = Clock::now();
             StopAndAwait(watcher);
             beforeOpen.push_back(Ms(Clock::now() - t0));
         }
     }
-    Report("stop while blocked in a read", blocked);
+    Report("stop while blocked in a read -> thread ended", blocked);
+    Report("stop while blocked in a read -> watcher destroyed", blockedDestroyed);
     Report("stop of a watcher whose folder is missing", missing);
     Report("stop right after the start (folder not yet opened)", beforeOpen);
 }

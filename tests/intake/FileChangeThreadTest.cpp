@@ -249,7 +249,8 @@ TEST_F(WatcherTest, ShutDownWhileBlockedInARead) {
             ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }));
             watcher.WaitFor();
             EXPECT_EQ(watcher.RouteQueue(), nullptr);
-            EXPECT_FALSE(watcher.DirHandle().IsOpen());
+            // Closed by the watcher when only the handle was closed; after a stop request, by the destructor.
+            EXPECT_EQ(watcher.DirHandle().IsOpen(), terminate);
             // The window's copy stays usable after the watcher let go of the queue.
             EXPECT_EQ(held->Count(), 1);
             EXPECT_EQ(held->Get(0), PathOf("Route.txt"));
