@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+// The remote API library "RAPI.DLL", loaded at run time. Each wrapper calls the library's entry point of its name
+// when the library and that entry point are there, and returns a fixed fallback otherwise.
+namespace kalmo {
+
+using HRESULT = std::int32_t;
+using BOOL = std::int32_t;
+using DWORD = std::uint32_t;
+using HANDLE = std::intptr_t;
+using WCHAR = char16_t;
+inline constexpr HANDLE INVALID_HANDLE_VALUE = -1;
+
+// The connection request: 12 bytes. The library puts an event (an eventfd) and, once that is signalled, the
+// outcome (0 = connected) into it.
+struct RAPIINIT {
+    DWORD cbSize;
+    DWORD heRapiInit;
+    HRESULT hrRapiInit;
+};
+static_assert(sizeof(RAPIINIT) == 12);
+
+// One found file: 560 bytes, the UTF-16 name at byte 40.
+struct CE_FIND_DATA {
+    DWORD dwFileAttributes;
+    DWORD ftCreationTime[2];
+    DWORD ftLastAccessTime[2];
+    DWORD ftLastWriteTime[2];
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwOID;
+    WCHAR cFileName[260];
+};
+static_assert(sizeof(CE_FIND_DATA) == 560);
+
+inline constexpr DWORD FAF_NAME = 0x80;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
+inline constexpr DWORD CREATE_ALWAYS = 2;
+
+bool LoadRapi();
+
+HRESULT CeRapiInitEx(RAPIINIT* init);                                 // fallback 0xFFFF
+HRESULT CeRapiUninit();                                               // fallback 0xFFFF
+BOOL CeFindAllFiles(const WCHAR* path, DWORD flags, DWORD* foundCount,
+                    CE_FIND_DATA** findDataArray);                    // fallback 0
+void RapiFreeBuffer(void* buffer);                                    // fallback: nothing
+HANDLE CeCreateFile(const WCHAR* fileName, DWORD desiredAccess, DWORD shareMode, void* securityAttributes,
+                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile); // fallback -1
+BOOL CeWriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
+                 void* overlapped);                                   // fallback 0
+BOOL CeCloseHandle(HANDLE object);                                    // fallback 0
+BOOL CeDeleteFile(const WCHAR* fileName);                             // fallback 0
+
+} // namespace kalmo

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kalmo {
+
+// A device path: at most 260 UTF-16 code units and a closing zero, zero-filled.
+using DevicePathBuffer = std::array<char16_t, 261>;
+
+// Converts narrow text (the locale's encoding, UTF-8 here) into the zero-filled buffer. False, with the buffer
+// all zeros, when the text needs more than 260 code units.
+bool ToDevicePath(std::string_view text, DevicePathBuffer& buffer);
+
+// UTF-16 up to the first zero unit, at most maxUnits units, as narrow text.
+std::string FromUtf16(const char16_t* units, std::size_t maxUnits);
+
+} // namespace kalmo
