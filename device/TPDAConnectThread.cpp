@@ -64,11 +64,18 @@ void TPDAConnectThread::RunPass() {
         }
         requested = true;
 
+        const auto requestTime = std::chrono::steady_clock::now();
         const WaitResult wait =
             WaitForReadable(static_cast<int>(RapiInit.heRapiInit), StopEvent(), ConnectTimeout);
         if (wait != WaitResult::Signalled || RapiInit.hrRapiInit != 0) {
             SetNotConnected();
             CeRapiUninit();
+            // A library that reports the failure at once would otherwise be asked again at once: such a pass
+            // takes as long as one that waited in vain.
+            const auto waited = std::chrono::steady_clock::now() - requestTime;
+            if (waited < ConnectTimeout) {
+                SleepUnlessTerminated(std::chrono::duration_cast<std::chrono::milliseconds>(ConnectTimeout - waited));
+            }
             return;
         }
 
