@@ -1,9 +1,8 @@
 // A load that failed is tried again by the next call: the library put beside the program later is found.
 #include "device/RApi.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace kalmo {
 namespace {

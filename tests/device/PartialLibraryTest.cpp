@@ -13,7 +13,8 @@ using PartialLibraryTest = test::DeviceTest;
 TEST_F(PartialLibraryTest, OnlyTheMissingEntryPointFallsBack) {
     m_device.MakeFolder("SD CARD/ITN");
     EXPECT_TRUE(LoadRapi());
-    const HANDLE file = CeCreateFile(u"\\SD CARD\\ITN\\a.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
+    const HANDLE file =
+        CeCreateFile(u"\\SD CARD\\ITN\\a.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     EXPECT_EQ(CeWriteFile(file, "abc", 3, &written, nullptr), 0);

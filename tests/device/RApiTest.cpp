@@ -1,5 +1,6 @@
 // The binding against the real RAPI.DLL beside the test program, found through the program's run path.
 #include "device/RApi.h"
+
 #include "tests/device/DeviceTest.h"
 
 #include <atomic>
@@ -45,7 +46,8 @@ using RApiWithHandheldTest = test::DeviceTest;
 // The wrappers hand their arguments through unchanged and return the library's results unchanged.
 TEST_F(RApiWithHandheldTest, WrappersPassArgumentsAndResultsThrough) {
     m_device.MakeFolder("SD CARD/ITN");
-    const HANDLE file = CeCreateFile(u"\\SD CARD\\ITN\\a.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
+    const HANDLE file =
+        CeCreateFile(u"\\SD CARD\\ITN\\a.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     EXPECT_EQ(CeWriteFile(file, "abc", 3, &written, nullptr), 1);
@@ -64,9 +66,10 @@ TEST_F(RApiWithHandheldTest, WrappersPassArgumentsAndResultsThrough) {
 
     EXPECT_EQ(CeDeleteFile(u"\\SD CARD\\ITN\\a.itn"), 1);
     EXPECT_EQ(CeDeleteFile(u"\\SD CARD\\ITN\\a.itn"), 0) << "deleted already";
-    EXPECT_EQ(m_standin.Trace(), "CeCreateFile \\SD CARD\\ITN\\a.itn\nCeWriteFile\nCeWriteFile\nCeCloseHandle\n"
-                                 "CeCloseHandle\nCeFindAllFiles \\SD CARD\\ITN\\*.*\nRapiFreeBuffer\n"
-                                 "CeDeleteFile \\SD CARD\\ITN\\a.itn\nCeDeleteFile \\SD CARD\\ITN\\a.itn\n");
+    EXPECT_EQ(m_standin.Trace(),
+              "CeCreateFile \\SD CARD\\ITN\\a.itn\nCeWriteFile\nCeWriteFile\nCeCloseHandle\n"
+              "CeCloseHandle\nCeFindAllFiles \\SD CARD\\ITN\\*.*\nRapiFreeBuffer\n"
+              "CeDeleteFile \\SD CARD\\ITN\\a.itn\nCeDeleteFile \\SD CARD\\ITN\\a.itn\n");
 }
 
 } // namespace

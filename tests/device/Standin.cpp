@@ -10,8 +10,7 @@
 namespace kalmo::test {
 namespace {
 
-template <typename Function>
-Function* Require(const DynamicLibrary& library, const char* name) {
+template <typename Function> Function* Require(const DynamicLibrary& library, const char* name) {
     auto* function = library.GetFunction<Function>(name);
     if (function == nullptr) {
         throw std::runtime_error(std::string("RAPI.DLL has no ") + name + ": " + library.Error());

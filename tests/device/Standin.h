@@ -8,7 +8,8 @@
 
 namespace kalmo::test {
 
-// The stand-in library that the binding loads (a second hold on the same RAPI.DLL), through its control calls.
+// The stand-in library that the binding loads (a second hold on the same RAPI.DLL), through its control
+// calls.
 class Standin {
 public:
     Standin();

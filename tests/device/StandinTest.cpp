@@ -82,7 +82,8 @@ TEST_F(StandinTest, NoPathLeavesTheDeviceFolder) {
     std::filesystem::create_directories(outside);
     { std::ofstream(outside / "victim.itn") << "keep"; }
     std::filesystem::create_directory_symlink(outside, m_device.Root() / "SD CARD" / "link");
-    std::filesystem::create_symlink(outside / "victim.itn", m_device.Root() / "SD CARD" / "ITN" / "victim.itn");
+    std::filesystem::create_symlink(outside / "victim.itn",
+                                    m_device.Root() / "SD CARD" / "ITN" / "victim.itn");
     const std::u16string outsideText = outside.u16string();
 
     const char16_t loneSurrogate[] = {u'\\', u'a', 0xD800, u'.', u'i', u't', u'n', 0};
@@ -162,16 +163,17 @@ TEST_F(StandinTest, RefusesARequestRecordOfAnotherSize) {
 }
 
 TEST_F(StandinTest, FaultListGrammar) {
-    for (const char* valid : {"", "refuse", "hang,connect-fail", " write=2 , delete ", "write=3*2", "find*1",
-                              "detach,create"}) {
+    for (const char* valid :
+         {"", "refuse", "hang,connect-fail", " write=2 , delete ", "write=3*2", "find*1", "detach,create"}) {
         EXPECT_TRUE(m_standin.SetFaults(valid)) << valid;
     }
-    for (const char* invalid : {"bogus", "write=0", "refuse=2", "create*0", "write=", "refuse,,hang", "*2",
-                                "write=2x"}) {
+    for (const char* invalid :
+         {"bogus", "write=0", "refuse=2", "create*0", "write=", "refuse,,hang", "*2", "write=2x"}) {
         EXPECT_FALSE(m_standin.SetFaults(invalid)) << invalid;
     }
     // An invalid list injects nothing.
-    const HANDLE file = CeCreateFile(u"\\SD CARD\\ITN\\x.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
+    const HANDLE file =
+        CeCreateFile(u"\\SD CARD\\ITN\\x.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
     EXPECT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(CeCloseHandle(file), 1);
 }
@@ -182,7 +184,8 @@ TEST_F(StandinTest, CountedFaultIsSpentAfterItsFirings) {
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(CeCreateFile(u"\\SD CARD\\ITN\\x.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0),
               INVALID_HANDLE_VALUE);
-    const HANDLE file = CeCreateFile(u"\\SD CARD\\ITN\\x.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
+    const HANDLE file =
+        CeCreateFile(u"\\SD CARD\\ITN\\x.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
     EXPECT_NE(file, INVALID_HANDLE_VALUE);
     CeCloseHandle(file);
 }

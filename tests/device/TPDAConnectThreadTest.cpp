@@ -1,5 +1,6 @@
 // The connection monitor: its merge of found names, and whole passes against the stand-in handheld.
 #include "device/TPDAConnectThread.h"
+
 #include "device/WriteDeviceFile.h"
 #include "tests/device/CaseLabel.h"
 #include "tests/device/DeviceTest.h"
@@ -36,19 +37,30 @@ TEST(UpdateDeviceFilesTest, FollowsTheFolderStepByStep) {
         bool changed; // the window has reset the flag before each step
     };
     const Step steps[] = {
-        {"five names on a new monitor", {u"a.itn", u"b.itn", u"c.itn", u"d.itn", u"W\u00fcrzburg.itn"},
-         {"a.itn", "b.itn", "c.itn", "d.itn", "W\xc3\xbcrzburg.itn"}, true},
-        {"the same five again", {u"a.itn", u"b.itn", u"c.itn", u"d.itn", u"W\u00fcrzburg.itn"},
-         {"a.itn", "b.itn", "c.itn", "d.itn", "W\xc3\xbcrzburg.itn"}, false},
-        {"the same five in other letter case", {u"A.ITN", u"b.itn", u"c.itn", u"d.itn", u"W\u00dcRZBURG.ITN"},
-         {"a.itn", "b.itn", "c.itn", "d.itn", "W\xc3\xbcrzburg.itn"}, false},
-        {"one deleted: the list is built again", {u"a.itn", u"b.itn", u"d.itn", u"W\u00fcrzburg.itn"},
-         {"a.itn", "b.itn", "d.itn", "W\xc3\xbcrzburg.itn"}, true},
+        {"five names on a new monitor",
+         {u"a.itn", u"b.itn", u"c.itn", u"d.itn", u"W\u00fcrzburg.itn"},
+         {"a.itn", "b.itn", "c.itn", "d.itn", "W\xc3\xbcrzburg.itn"},
+         true},
+        {"the same five again",
+         {u"a.itn", u"b.itn", u"c.itn", u"d.itn", u"W\u00fcrzburg.itn"},
+         {"a.itn", "b.itn", "c.itn", "d.itn", "W\xc3\xbcrzburg.itn"},
+         false},
+        {"the same five in other letter case",
+         {u"A.ITN", u"b.itn", u"c.itn", u"d.itn", u"W\u00dcRZBURG.ITN"},
+         {"a.itn", "b.itn", "c.itn", "d.itn", "W\xc3\xbcrzburg.itn"},
+         false},
+        {"one deleted: the list is built again",
+         {u"a.itn", u"b.itn", u"d.itn", u"W\u00fcrzburg.itn"},
+         {"a.itn", "b.itn", "d.itn", "W\xc3\xbcrzburg.itn"},
+         true},
         {"one replaced by another name: appended, the old one stays",
          {u"a.itn", u"b.itn", u"x.itn", u"W\u00fcrzburg.itn"},
-         {"a.itn", "b.itn", "d.itn", "W\xc3\xbcrzburg.itn", "x.itn"}, true},
-        {"the same again: one name too many, built again", {u"a.itn", u"b.itn", u"x.itn", u"W\u00fcrzburg.itn"},
-         {"a.itn", "b.itn", "x.itn", "W\xc3\xbcrzburg.itn"}, true},
+         {"a.itn", "b.itn", "d.itn", "W\xc3\xbcrzburg.itn", "x.itn"},
+         true},
+        {"the same again: one name too many, built again",
+         {u"a.itn", u"b.itn", u"x.itn", u"W\u00fcrzburg.itn"},
+         {"a.itn", "b.itn", "x.itn", "W\xc3\xbcrzburg.itn"},
+         true},
         {"two names equal but for letter case in one array", {u"y.itn", u"Y.ITN"}, {"y.itn"}, true},
         {"no names: the list is emptied, the flag left alone", {}, {}, false},
     };
@@ -139,8 +151,7 @@ protected:
         test::DeviceTest::TearDown();
     }
 
-    template <typename Monitor = TPDAConnectThread, typename... Args>
-    Monitor& StartMonitor(Args... args) {
+    template <typename Monitor = TPDAConnectThread, typename... Args> Monitor& StartMonitor(Args... args) {
         auto monitor = std::make_unique<Monitor>(args...);
         Monitor& started = *monitor;
         m_monitor = std::move(monitor);
@@ -203,11 +214,12 @@ TEST_P(CardChoiceTest, PrefersTheSdCard) {
     EXPECT_TRUE(monitor.DeviceFilesChanged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CardChoiceTest,
-                         testing::Values(CardCase{"BothCards", {"SD CARD/ITN", "CF CARD/ITN"}, SdCard, {"sd.itn"}},
-                                         CardCase{"OnlyCfCard", {"CF CARD/ITN"}, CfCard, {"cf.itn"}},
-                                         CardCase{"OnlySdCard", {"SD CARD/ITN"}, SdCard, {"sd.itn"}}),
-                         test::CaseLabel());
+INSTANTIATE_TEST_SUITE_P(
+    Table, CardChoiceTest,
+    testing::Values(CardCase{"BothCards", {"SD CARD/ITN", "CF CARD/ITN"}, SdCard, {"sd.itn"}},
+                    CardCase{"OnlyCfCard", {"CF CARD/ITN"}, CfCard, {"cf.itn"}},
+                    CardCase{"OnlySdCard", {"SD CARD/ITN"}, SdCard, {"sd.itn"}}),
+    test::CaseLabel());
 
 TEST_F(MonitorTest, EmptySdFolderCountsAsFound) {
     m_device.MakeFolder("SD CARD/ITN");
@@ -368,10 +380,14 @@ TEST_P(StopTest, EndsThePassAndTheConnection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StopTest,
-    testing::Values(StopCase{"DuringThePause", "", "RapiFreeBuffer",
-                             "CeRapiInitEx\nCeFindAllFiles \\SD CARD\\ITN\\*.*\nRapiFreeBuffer\nCeRapiUninit\n"},
-                    StopCase{"DuringTheConnectionWait", "hang", "CeRapiInitEx", "CeRapiInitEx\nCeRapiUninit\n"},
-                    StopCase{"DuringTheRestAfterARefusal", "refuse", "CeRapiInitEx", "CeRapiInitEx\n"}),
+    testing::Values(
+        StopCase{"DuringThePause", "", "RapiFreeBuffer",
+                 "CeRapiInitEx\nCeFindAllFiles \\SD CARD\\ITN\\*.*\nRapiFreeBuffer\nCeRapiUninit\n"},
+        StopCase{"DuringTheConnectionWait", "hang", "CeRapiInitEx", "CeRapiInitEx\nCeRapiUninit\n"},
+        StopCase{"DuringTheRestAfterARefusal", "refuse", "CeRapiInitEx", "CeRapiInitEx\n"},
+        // The library reports the failure after 20 ms; the pass still lasts as long as a wait in vain.
+        StopCase{"DuringTheRestAfterAFailedConnection", "connect-fail", "CeRapiUninit",
+                 "CeRapiInitEx\nCeRapiUninit\n"}),
     test::CaseLabel());
 
 // The window's thread uploads and reads what the monitor publishes while the monitor runs its passes.

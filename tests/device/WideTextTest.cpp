@@ -2,9 +2,8 @@
 
 #include "tests/device/CaseLabel.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace kalmo {
 namespace {
@@ -44,20 +43,21 @@ TEST_P(ToDevicePathTest, ConvertsIntoTheZeroFilledBuffer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ToDevicePathTest,
-    testing::Values(
-        ToDeviceCase{"Ascii", "\\SD CARD\\ITN\\Route.itn", u"\\SD CARD\\ITN\\Route.itn", true},
-        ToDeviceCase{"Empty", "", u"", true},
-        ToDeviceCase{"Umlaut", "\\SD CARD\\ITN\\W\xc3\xbcrzburg.itn", u"\\SD CARD\\ITN\\W\u00fcrzburg.itn", true},
-        ToDeviceCase{"Latin1Byte", "W\xfcrzburg \x80.itn", u"W\u00fcrzburg \u0080.itn", true},
-        ToDeviceCase{"CutUtf8Sequence", "a\xc3", u"a\u00c3", true},
-        ToDeviceCase{"OverlongSlash", "a\xc0\xaf", u"a\u00c0\u00af", true},
-        ToDeviceCase{"EncodedSurrogate", "\xed\xa0\x80", u"\u00ed\u00a0\u0080", true},
-        ToDeviceCase{"BeyondBmp", "\xf0\x9f\x9a\x97.itn", u"\U0001F697.itn", true},
-        ToDeviceCase{"Exactly260", std::string(260, 'a'), std::u16string(260, u'a'), true},
-        ToDeviceCase{"Exactly260Umlauts", Repeat("\xc3\xbc", 260), std::u16string(260, u'\u00fc'), true},
-        ToDeviceCase{"TooLong261", std::string(261, 'a'), u"", false},
-        ToDeviceCase{"PairPastTheEnd", std::string(259, 'a') + "\xf0\x9f\x9a\x97", u"", false},
-        ToDeviceCase{"ZeroByte", std::string("a\0b.itn", 7), u"", false}),
+    testing::Values(ToDeviceCase{"Ascii", "\\SD CARD\\ITN\\Route.itn", u"\\SD CARD\\ITN\\Route.itn", true},
+                    ToDeviceCase{"Empty", "", u"", true},
+                    ToDeviceCase{"Umlaut", "\\SD CARD\\ITN\\W\xc3\xbcrzburg.itn",
+                                 u"\\SD CARD\\ITN\\W\u00fcrzburg.itn", true},
+                    ToDeviceCase{"Latin1Byte", "W\xfcrzburg \x80.itn", u"W\u00fcrzburg \u0080.itn", true},
+                    ToDeviceCase{"CutUtf8Sequence", "a\xc3", u"a\u00c3", true},
+                    ToDeviceCase{"OverlongSlash", "a\xc0\xaf", u"a\u00c0\u00af", true},
+                    ToDeviceCase{"EncodedSurrogate", "\xed\xa0\x80", u"\u00ed\u00a0\u0080", true},
+                    ToDeviceCase{"BeyondBmp", "\xf0\x9f\x9a\x97.itn", u"\U0001F697.itn", true},
+                    ToDeviceCase{"Exactly260", std::string(260, 'a'), std::u16string(260, u'a'), true},
+                    ToDeviceCase{"Exactly260Umlauts", Repeat("\xc3\xbc", 260), std::u16string(260, u'\u00fc'),
+                                 true},
+                    ToDeviceCase{"TooLong261", std::string(261, 'a'), u"", false},
+                    ToDeviceCase{"PairPastTheEnd", std::string(259, 'a') + "\xf0\x9f\x9a\x97", u"", false},
+                    ToDeviceCase{"ZeroByte", std::string("a\0b.itn", 7), u"", false}),
     test::CaseLabel());
 
 TEST(FromUtf16Test, StopsAtZeroOrTheLimitAndRepairsLoneSurrogates) {
@@ -66,7 +66,8 @@ TEST(FromUtf16Test, StopsAtZeroOrTheLimitAndRepairsLoneSurrogates) {
     EXPECT_EQ(FromUtf16(u"W\u00fcrzburg", 260), "W\xc3\xbcrzburg");
     EXPECT_EQ(FromUtf16(u"\U0001F697", 260), "\xf0\x9f\x9a\x97");
     const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0};
-    EXPECT_EQ(FromUtf16(lone, 260), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+    EXPECT_EQ(FromUtf16(lone, 260), "a\xef\xbf\xbd"
+                                    "b\xef\xbf\xbd");
     const char16_t cutPair[] = {u'a', 0xD83D, 0xDE97};
     EXPECT_EQ(FromUtf16(cutPair, 2), "a\xef\xbf\xbd") << "a pair cut by the limit";
 }

@@ -1,6 +1,7 @@
 // Writing an itinerary onto the stand-in handheld: the bytes that arrive, the calls made, and what is left
 // after each fault.
 #include "device/WriteDeviceFile.h"
+
 #include "tests/device/CaseLabel.h"
 #include "tests/device/DeviceTest.h"
 
@@ -15,14 +16,14 @@ constexpr const char* Folder = "\\SD CARD\\ITN\\";
 
 struct UploadCase {
     const char* label;
-    std::string name;                  // below "\SD CARD\ITN\"
+    std::string name; // below "\SD CARD\ITN\"
     const char* faults;
     std::optional<std::string> before; // the file's bytes before the upload
     Lines lines;
     bool result;
-    std::string hostName;              // the file on the PC below "SD CARD/ITN/"
-    std::optional<std::string> after;  // its bytes after the upload; nothing when it must not exist
-    std::string calls;                 // the library calls, one letter each: Create Write cLose Delete
+    std::string hostName;             // the file on the PC below "SD CARD/ITN/"
+    std::optional<std::string> after; // its bytes after the upload; nothing when it must not exist
+    std::string calls;                // the library calls, one letter each: Create Write cLose Delete
 };
 
 void PrintTo(const UploadCase& c, std::ostream* os) {
@@ -80,23 +81,59 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UploadCase{"ThreeLinesTwelveBytes", "Route.itn", "", std::nullopt, ThreeLines, true, "Route.itn",
                    "ab\r\ncd\r\nef\r\n", "CWWWL"},
-        UploadCase{"ReplacesAnExistingFile", "Route.itn", "", "an older and much longer itinerary\r\n",
-                   {"x\r\n"}, true, "Route.itn", "x\r\n", "CWL"},
-        UploadCase{"ReplacesTheFileOfAnotherLetterCase", "ROUTE.ITN", "", "old\r\n", {"x\r\n"}, true,
-                   "Route.itn", "x\r\n", "CWL"},
+        UploadCase{"ReplacesAnExistingFile",
+                   "Route.itn",
+                   "",
+                   "an older and much longer itinerary\r\n",
+                   {"x\r\n"},
+                   true,
+                   "Route.itn",
+                   "x\r\n",
+                   "CWL"},
+        UploadCase{"ReplacesTheFileOfAnotherLetterCase",
+                   "ROUTE.ITN",
+                   "",
+                   "old\r\n",
+                   {"x\r\n"},
+                   true,
+                   "Route.itn",
+                   "x\r\n",
+                   "CWL"},
         UploadCase{"EmptyListMakesAnEmptyFile", "Leer.itn", "", std::nullopt, {}, true, "Leer.itn", "", "CL"},
-        UploadCase{"UmlautName", "W\xc3\xbcrzburg.itn", "", std::nullopt, {"a\r\n"}, true,
-                   "W\xc3\xbcrzburg.itn", "a\r\n", "CWL"},
-        UploadCase{"Latin1NameReachesTheSameFile", "W\xfcrzburg.itn", "", std::nullopt, {"a\r\n"}, true,
-                   "W\xc3\xbcrzburg.itn", "a\r\n", "CWL"},
-        UploadCase{"PathOfExactly260Units", LongName, "", std::nullopt, {"a\r\n"}, true, LongName, "a\r\n", "CWL"},
+        UploadCase{"UmlautName",
+                   "W\xc3\xbcrzburg.itn",
+                   "",
+                   std::nullopt,
+                   {"a\r\n"},
+                   true,
+                   "W\xc3\xbcrzburg.itn",
+                   "a\r\n",
+                   "CWL"},
+        UploadCase{"Latin1NameReachesTheSameFile",
+                   "W\xfcrzburg.itn",
+                   "",
+                   std::nullopt,
+                   {"a\r\n"},
+                   true,
+                   "W\xc3\xbcrzburg.itn",
+                   "a\r\n",
+                   "CWL"},
+        UploadCase{
+            "PathOfExactly260Units", LongName, "", std::nullopt, {"a\r\n"}, true, LongName, "a\r\n", "CWL"},
         // Refused rather than cut to another name; nothing reaches the handheld.
-        UploadCase{"PathOf261UnitsIsRefused", "n" + LongName, "", std::nullopt, {"a\r\n"}, false,
-                   LongName, std::nullopt, ""},
+        UploadCase{"PathOf261UnitsIsRefused",
+                   "n" + LongName,
+                   "",
+                   std::nullopt,
+                   {"a\r\n"},
+                   false,
+                   LongName,
+                   std::nullopt,
+                   ""},
         UploadCase{"CreateFails", "Route.itn", "create", std::nullopt, ThreeLines, false, "Route.itn",
                    std::nullopt, "C"},
-        UploadCase{"CreateFailsOldFileStays", "Route.itn", "create", "old\r\n", ThreeLines, false, "Route.itn",
-                   "old\r\n", "C"},
+        UploadCase{"CreateFailsOldFileStays", "Route.itn", "create", "old\r\n", ThreeLines, false,
+                   "Route.itn", "old\r\n", "C"},
         // The second of three writes fails: the partly written file is removed from the handheld.
         UploadCase{"SecondWriteFails", "Route.itn", "write=2", std::nullopt, ThreeLines, false, "Route.itn",
                    std::nullopt, "CWWLD"},
@@ -105,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         // When the handheld refuses the deletion too, the upload still reports its failure.
         UploadCase{"WriteAndDeleteFail", "Route.itn", "write=3,delete", std::nullopt, ThreeLines, false,
                    "Route.itn", "ab\r\ncd\r\n", "CWWWLD"},
-        UploadCase{"ParentFolderIsRefused", "..\\Route.itn", "", std::nullopt, ThreeLines, false, "../Route.itn",
-                   std::nullopt, "C"}),
+        UploadCase{"ParentFolderIsRefused", "..\\Route.itn", "", std::nullopt, ThreeLines, false,
+                   "../Route.itn", std::nullopt, "C"}),
     test::CaseLabel());
 
 using UploadTest = test::DeviceTest;
