@@ -166,7 +166,7 @@ HRESULT Handheld::RapiInitEx(RAPIINIT* init) {
         return E_INVALIDARG;
     }
     if (m_faults.Fire(Fault::Refuse) || m_event.Fd() < 0) {
-        Report("CeRapiInitEx", E_FAIL);
+        ReportHresult("CeRapiInitEx", E_FAIL);
         return E_FAIL;
     }
     // The outcome is written now, on the caller's thread, and only announced later by the event: the caller
@@ -180,7 +180,7 @@ HRESULT Handheld::RapiInitEx(RAPIINIT* init) {
         m_event.Arm(ConnectDelay(), DeviceRoot());
     }
     m_requested = true;
-    Report("CeRapiInitEx", S_OK);
+    ReportHresult("CeRapiInitEx", S_OK);
     return S_OK;
 }
 
