@@ -159,6 +159,13 @@ void Handheld::Report(std::string_view entryPoint, long long result) const {
     }
 }
 
+void Handheld::ReportHresult(std::string_view entryPoint, HRESULT result) const {
+    if (m_debug) {
+        std::fprintf(stderr, "RAPI.DLL: %.*s -> 0x%08X\n", static_cast<int>(entryPoint.size()),
+                     entryPoint.data(), static_cast<unsigned>(result));
+    }
+}
+
 HRESULT Handheld::RapiInitEx(RAPIINIT* init) {
     const std::lock_guard lock(m_mutex);
     Record("CeRapiInitEx");
