@@ -208,7 +208,9 @@ TEST_P(CardChoiceTest, PrefersTheSdCard) {
     m_device.MakeFolder("SD CARD/ITN.leer"); // a neighbour that no search may take for the folder
     m_device.MakeFolder("CF CARD/ITN.leer");
     TPDAConnectThread& monitor = StartMonitor();
-    ASSERT_TRUE(WaitUntil([&] { return monitor.Connected(); }));
+    // Connected comes before the merge within a pass: wait for the names.
+    ASSERT_TRUE(WaitUntil([&] { return monitor.DeviceFiles().Count() > 0; }));
+    EXPECT_TRUE(monitor.Connected());
     EXPECT_EQ(monitor.DevicePath(), c.devicePath);
     EXPECT_EQ(monitor.DeviceFiles().Lines(), c.files);
     EXPECT_TRUE(monitor.DeviceFilesChanged);
@@ -320,7 +322,7 @@ TEST_F(MonitorTest, HandheldUnpluggedAndPluggedBack) {
     m_device.MakeFolder("SD CARD/ITN");
     m_device.WriteFile("SD CARD/ITN/a.itn", "");
     TPDAConnectThread& monitor = StartMonitor();
-    ASSERT_TRUE(WaitUntil([&] { return monitor.Connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return monitor.DeviceFiles().Count() == 1; }));
 
     const auto away = m_device.Outside() / "away";
     std::filesystem::rename(m_device.Root(), away);
@@ -344,8 +346,8 @@ TEST_F(MonitorTest, ErrorInsideAPassEndsTheConnectionAndReleasesTheArray) {
               "CeRapiInitEx\nCeFindAllFiles \\SD CARD\\ITN\\*.*\nRapiFreeBuffer\nCeRapiUninit\n");
 
     // The next passes go on as usual.
-    EXPECT_TRUE(WaitUntil([&] { return monitor.Connected(); }));
-    EXPECT_EQ(monitor.DeviceFiles().Lines(), Names{"a.itn"});
+    EXPECT_TRUE(WaitUntil([&] { return monitor.DeviceFiles().Lines() == Names{"a.itn"}; }));
+    EXPECT_TRUE(monitor.Connected());
     StopMonitor();
     EXPECT_EQ(monitor.failed, 1);
     EXPECT_EQ(m_standin.Calls("CeRapiUninit"), m_standin.Calls("CeRapiInitEx"));
