@@ -6,7 +6,6 @@
 #include "device/RApi.h"
 #include "device/WriteDeviceFile.h"
 #include "platform/FileSearch.h"
-#include "platform/TextCompare.h"
 #include "platform/WideText.h"
 #include "window/DirectoryEdit.h"
 #include "window/ErrorReporter.h"
@@ -284,7 +283,8 @@ void TForm1::ShowDeviceFiles(bool connected) {
 void TForm1::ListRouteFiles() {
     const std::string folder = ToBytes(CB_DaveruroroPfad->text());
     for (const std::string& name : FindFilesByExtension(folder, ".txt")) {
-        if (m_listedRouteNames.insert(FoldCase(name)).second) {
+        if (!m_listedRouteNames.Contains(name)) {
+            m_listedRouteNames.Add(name);
             AddUnchecked(PCFilesCLB, name)->setData(FolderRole, QByteArray::fromStdString(folder));
         }
     }
@@ -346,7 +346,7 @@ void TForm1::DeletePcFiles() {
         if (::unlink(path.c_str()) != 0) {
             continue;
         }
-        m_listedRouteNames.erase(FoldCase(name));
+        m_listedRouteNames.Remove(name);
         delete PCFilesCLB->takeItem(i);
     }
 }

@@ -3,6 +3,7 @@
 #include "device/TPDAConnectThread.h"
 #include "intake/TFileChangeThread.h"
 #include "window/DirectoryEdit.h"
+#include "window/ListedNames.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -12,7 +13,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_set>
 
 namespace kalmo {
 
@@ -82,9 +82,8 @@ private:
     void Guarded(Handler&& handler);
 
     ErrorReporter* m_errors;
-    // FoldCase of every name in PCFilesCLB, so that a tick finds out whether a name is listed without a search
-    // through the box.
-    std::unordered_set<std::string> m_listedRouteNames;
+    // The names in PCFilesCLB, so that a tick finds out whether a name is listed without a search through it.
+    ListedNames m_listedRouteNames;
     bool m_shown = false;
     bool m_settingsStored = false;
     bool m_destroyed = false;
