@@ -7,7 +7,6 @@
 #include "window/UDaveruroro.h"
 
 #include <QApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -42,16 +41,14 @@ struct Sample {
     double cpu;
 };
 
-template <typename Step>
-Sample Measure(Step step) {
+template <typename Step> Sample Measure(Step step) {
     const auto start = Clock::now();
     const double cpuStart = ThreadCpuMilliseconds();
     step();
     return {Milliseconds(Clock::now() - start), ThreadCpuMilliseconds() - cpuStart};
 }
 
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::seconds timeout) {
+template <typename Condition> bool WaitUntil(Condition condition, std::chrono::seconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (!condition()) {
         if (Clock::now() > deadline) {
@@ -114,9 +111,12 @@ int main(int argc, char** argv) {
         form.CB_DaveruroroPfad->setText(QString::fromStdString(routes.string()));
         form.show();
         form.Ti_Auswertung->stop();
-        if (!WaitUntil([&] { return form.FPDAThread->Connected() &&
-                                    form.FPDAThread->DeviceFiles().Count() == itineraries; },
-                       std::chrono::seconds(120))) {
+        if (!WaitUntil(
+                [&] {
+                    return form.FPDAThread->Connected() &&
+                           form.FPDAThread->DeviceFiles().Count() == itineraries;
+                },
+                std::chrono::seconds(120))) {
             std::fprintf(stderr, "the handheld's files were not listed in time\n");
             result = 1;
         } else {

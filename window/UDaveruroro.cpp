@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
-
 #include <algorithm>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -26,8 +25,8 @@
 namespace kalmo {
 namespace {
 
-// Every list entry keeps the bytes of its name, since a file name need not be valid text in the locale; a route
-// list also keeps the folder in which it was found, so that deleting it deletes the file the user saw.
+// Every list entry keeps the bytes of its name, since a file name need not be valid text in the locale; a
+// route list also keeps the folder in which it was found, so that deleting it deletes the file the user saw.
 constexpr int NameRole = Qt::UserRole;
 constexpr int FolderRole = Qt::UserRole + 1;
 
@@ -233,8 +232,7 @@ void TForm1::CB_DaveruroroPfadChange() {
     Lbl_DirChange->show();
 }
 
-template <typename Handler>
-void TForm1::Guarded(Handler&& handler) {
+template <typename Handler> void TForm1::Guarded(Handler&& handler) {
     try {
         handler();
     } catch (const std::exception& error) {

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-
 #include <memory>
 #include <string>
 
@@ -18,9 +17,9 @@ namespace kalmo {
 
 class ErrorReporter;
 
-// The main window: the connection state, the route folder, both file lists and the delete command. It owns the
-// device connection monitor and the route folder watcher, and reads what they publish once a second on its
-// timer; they never call into it.
+// The main window: the connection state, the route folder, both file lists and the delete command. It owns
+// the device connection monitor and the route folder watcher, and reads what they publish once a second on
+// its timer; they never call into it.
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -78,8 +77,7 @@ private:
     void DeletePcFiles();
     void DeleteDeviceFiles();
     // Runs a handler; an error that escapes it goes to the error window, and the program goes on.
-    template <typename Handler>
-    void Guarded(Handler&& handler);
+    template <typename Handler> void Guarded(Handler&& handler);
 
     ErrorReporter* m_errors;
     // The names in PCFilesCLB, so that a tick finds out whether a name is listed without a search through it.
