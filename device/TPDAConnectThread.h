@@ -16,19 +16,33 @@ public:
     TPDAConnectThread();
     ~TPDAConnectThread() override;
 
-    bool Connected() const;
+    bool Connected() const { return m_connected.load(); }
     // "\SD CARD\ITN", "\CF CARD\ITN" or empty; always a whole value.
-    std::string DevicePath() const;
+    std::string DevicePath() const { return m_devicePath.load(); }
     // Names found in the device folder, in the order first seen.
-    TThreadStringList& DeviceFiles();
+    TThreadStringList& DeviceFiles() { return m_deviceFiles; }
     // Set when a name is added; the window clears it after rebuilding its list, and sets it to ask for a rebuild.
     std::atomic<bool> DeviceFilesChanged{false};
 
-    // Merges the names of a find-data array into DeviceFiles.
-    void UpdateDeviceFiles(const CE_FIND_DATA* findData, DWORD count);
+    // Merges the names of a find-data array into DeviceFiles. Virtual so that a derived monitor (a test's) can
+    // see or fail the merge.
+    virtual void UpdateDeviceFiles(const CE_FIND_DATA* findData, DWORD count);
 
 protected:
     void Execute() override;
+
+private:
+    void RunPass();
+    void SetNotConnected();
+    void ReleaseFindBuffer();
+
+    std::atomic<bool> m_connected{false};
+    // One of three fixed texts, so that the window's thread always reads a whole one.
+    std::atomic<const char*> m_devicePath;
+    CE_FIND_DATA* FindBuffer = nullptr;
+    // The library fills it in after the request returns: it must stay in place until the wait has ended.
+    RAPIINIT RapiInit{};
+    TThreadStringList m_deviceFiles;
 };
 
 } // namespace kalmo

@@ -5,16 +5,20 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace kalmo {
 
-// The worker thread base: created not running, started once, asked to stop, awaited by its owner. A worker never
-// destroys itself; its owner calls Terminate() and WaitFor() before destroying it. An error that escapes Execute()
-// ends the thread and is kept in FatalException(); nobody is told.
+// The worker thread base: created not running, started once, asked to stop, awaited by its owner. A worker
+// never destroys itself; its owner calls Terminate() and WaitFor() before destroying it. An error that
+// escapes Execute() ends the thread and is kept in FatalException(); nobody is told.
 class WorkerThread {
 public:
-    virtual ~WorkerThread(); // the thread must have ended or never started (owners call WaitFor first)
+    // The thread must have ended or never started: owners call Terminate() and WaitFor() first, because a
+    // body still running would use the derived object that is already gone. As a last guard it stops and
+    // joins.
+    virtual ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
@@ -25,6 +29,8 @@ public:
     bool Terminated() const { return m_terminated.load(); }
     // Returns when the thread has ended; at once if it never started.
     void WaitFor();
+    // True once the thread has run to its end (whether or not Execute() ran); false before Start().
+    bool Finished() const { return m_finished.load(); }
     std::exception_ptr FatalException() const;
 
 protected:
@@ -33,17 +39,20 @@ protected:
 
     // Set by Terminate(): waits that a stop must cut short wait on it too.
     const Event& StopEvent() const { return m_stopEvent; }
-    // Sleeps up to the given time; returns false at once when a stop is requested.
+    // Sleeps up to the given time; returns false at once when a stop is requested, true when the time is up.
     bool SleepUnlessTerminated(std::chrono::milliseconds duration) const;
 
 private:
     void Run();
 
+    std::mutex m_threadLock; // Start and WaitFor may come from different threads
     std::thread m_thread;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_terminated{false};
+    std::atomic<bool> m_finished{false};
     Event m_stopEvent;
-    std::exception_ptr m_fatal; // written by the thread before it ends, read after WaitFor
+    mutable std::mutex m_fatalLock;
+    std::exception_ptr m_fatal; // written by the thread before it ends
 };
 
 } // namespace kalmo

@@ -1,0 +1,135 @@
+#include "device/TPDAConnectThread.h"
+
+#include "platform/Event.h"
+#include "platform/WideText.h"
+
+#include <chrono>
+#include <iterator>
+
+namespace kalmo {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* NoFolder = "";
+constexpr const char* SdCardFolder = "\\SD CARD\\ITN";
+constexpr const char* CfCardFolder = "\\CF CARD\\ITN";
+
+// How long a connection may take to be made.
+constexpr auto ConnectTimeout = 1000ms;
+// The rest between two passes that reached the handheld.
+constexpr auto PassPause = 500ms;
+// The rest after a pass that could not even ask (no library, request refused) or failed on an error: without it
+// the loop would ask again at once, over and over, and keep a processor busy.
+constexpr auto RetryPause = 1000ms;
+
+struct FolderSearch {
+    const char16_t* pattern;
+    const char* folder;
+};
+
+// The SD card comes first; each card is searched with and without a wildcard.
+constexpr FolderSearch FolderSearches[] = {
+    {u"\\SD CARD\\ITN\\*.*", SdCardFolder},
+    {u"\\SD CARD\\ITN\\", SdCardFolder},
+    {u"\\CF CARD\\ITN\\*.*", CfCardFolder},
+    {u"\\CF CARD\\ITN\\", CfCardFolder},
+};
+
+} // namespace
+
+TPDAConnectThread::TPDAConnectThread() : m_devicePath(NoFolder) {}
+
+TPDAConnectThread::~TPDAConnectThread() {
+    // The body uses the members below; it must be over before they go, even if the owner forgot to wait.
+    Terminate();
+    WaitFor();
+}
+
+void TPDAConnectThread::Execute() {
+    SetNotConnected();
+    while (!Terminated()) {
+        RunPass();
+    }
+}
+
+void TPDAConnectThread::RunPass() {
+    RapiInit = RAPIINIT{sizeof(RAPIINIT), 0, 0};
+    bool requested = false;
+    try {
+        if (CeRapiInitEx(&RapiInit) != 0) {
+            SetNotConnected();
+            SleepUnlessTerminated(RetryPause);
+            return;
+        }
+        requested = true;
+
+        const WaitResult wait =
+            WaitForReadable(static_cast<int>(RapiInit.heRapiInit), StopEvent(), ConnectTimeout);
+        if (wait != WaitResult::Signalled || RapiInit.hrRapiInit != 0) {
+            SetNotConnected();
+            CeRapiUninit();
+            return;
+        }
+
+        bool found = false;
+        DWORD count = 0;
+        for (const FolderSearch& search : FolderSearches) {
+            const BOOL result = CeFindAllFiles(search.pattern, FAF_NAME, &count, &FindBuffer);
+            if (result != 0 && FindBuffer != nullptr) {
+                found = true;
+                m_devicePath = search.folder;
+                break;
+            }
+            // A failed search has nothing to hand back; should a library hand back an array anyway, it is
+            // released here rather than lost under the next search's.
+            ReleaseFindBuffer();
+        }
+        if (found) {
+            m_connected = true;
+            UpdateDeviceFiles(FindBuffer, count);
+            ReleaseFindBuffer();
+        } else {
+            SetNotConnected();
+        }
+        // A stop cuts the pause short; the connection is ended all the same.
+        SleepUnlessTerminated(PassPause);
+        CeRapiUninit();
+    } catch (...) {
+        SetNotConnected();
+        ReleaseFindBuffer();
+        if (requested) {
+            CeRapiUninit();
+        }
+        SleepUnlessTerminated(RetryPause);
+    }
+}
+
+void TPDAConnectThread::SetNotConnected() {
+    m_connected = false;
+    m_devicePath = NoFolder;
+}
+
+void TPDAConnectThread::ReleaseFindBuffer() {
+    if (FindBuffer != nullptr) {
+        RapiFreeBuffer(FindBuffer);
+        FindBuffer = nullptr;
+    }
+}
+
+void TPDAConnectThread::UpdateDeviceFiles(const CE_FIND_DATA* findData, DWORD count) {
+    // More names listed than found: some went from the handheld, so the list is built again from the array.
+    if (static_cast<DWORD>(m_deviceFiles.Count()) > count) {
+        m_deviceFiles.Clear();
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        const CE_FIND_DATA& record = findData[i];
+        std::string name = FromUtf16(record.cFileName, std::size(record.cFileName));
+        if (m_deviceFiles.IndexOf(name) == -1) {
+            DeviceFilesChanged = true;
+            m_deviceFiles.Add(name);
+        }
+    }
+}
+
+} // namespace kalmo

@@ -1,0 +1,86 @@
+#include "platform/Event.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kalmo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// poll() on the given descriptors until one is ready or the time is up, resuming after signals with the time
+// that is left. A negative timeout waits without limit. Returns poll's count, 0 on time-out, -1 with errno on
+// failure.
+int PollFor(pollfd* fds, nfds_t count, std::chrono::milliseconds timeout) {
+    const bool forever = timeout.count() < 0;
+    const Clock::time_point deadline = forever ? Clock::time_point::max() : Clock::now() + timeout;
+    for (;;) {
+        int waitMs = -1;
+        if (!forever) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            waitMs = left.count() <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30));
+        }
+        const int ready = ::poll(fds, count, waitMs);
+        if (ready >= 0 || errno != EINTR) {
+            return ready;
+        }
+    }
+}
+
+} // namespace
+
+Event::Event() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (m_fd < 0) {
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+    }
+}
+
+Event::~Event() {
+    ::close(m_fd);
+}
+
+void Event::Set() {
+    // The counter only grows: it stays readable (set) until Reset() drains it. A full counter is set already.
+    const std::uint64_t one = 1;
+    while (::write(m_fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void Event::Reset() {
+    std::uint64_t value = 0;
+    while (::read(m_fd, &value, sizeof value) < 0 && errno == EINTR) {
+    }
+}
+
+bool Event::IsSet() const {
+    return Wait(std::chrono::milliseconds(0));
+}
+
+bool Event::Wait(std::chrono::milliseconds timeout) const {
+    pollfd fd{m_fd, POLLIN, 0};
+    return PollFor(&fd, 1, timeout) > 0 && (fd.revents & POLLIN) != 0;
+}
+
+WaitResult WaitForReadable(int fd, const Event& stop, std::chrono::milliseconds timeout) {
+    pollfd fds[2] = {{stop.Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    const int ready = PollFor(fds, 2, timeout);
+    if (ready < 0) {
+        return WaitResult::Failed;
+    }
+    if (ready == 0) {
+        return WaitResult::TimedOut;
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+        return WaitResult::Stopped;
+    }
+    // An error or hang-up on the descriptor also ends the wait: the caller's read then tells what happened.
+    return WaitResult::Signalled;
+}
+
+} // namespace kalmo

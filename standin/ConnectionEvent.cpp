@@ -1,0 +1,80 @@
+#include "standin/ConnectionEvent.h"
+
+#include <cerrno>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalmo::standin {
+namespace {
+
+constexpr std::chrono::milliseconds AttachPollInterval{20};
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+ConnectionEvent::ConnectionEvent() : m_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+ConnectionEvent::~ConnectionEvent() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+void ConnectionEvent::Arm(std::chrono::milliseconds delay, std::string deviceRoot) {
+    {
+        const std::lock_guard lock(m_mutex);
+        Clear();
+        m_pending = true;
+        m_due = std::chrono::steady_clock::now() + delay;
+        m_deviceRoot = std::move(deviceRoot);
+        if (!m_thread.joinable()) {
+            m_thread = std::thread(&ConnectionEvent::Run, this);
+        }
+    }
+    m_wake.notify_all();
+}
+
+void ConnectionEvent::Cancel() {
+    const std::lock_guard lock(m_mutex);
+    m_pending = false;
+    Clear();
+}
+
+void ConnectionEvent::Clear() {
+    std::uint64_t count = 0;
+    while (m_fd >= 0 && ::read(m_fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+void ConnectionEvent::Run() {
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+        if (!m_pending) {
+            m_wake.wait(lock);
+        } else if (std::chrono::steady_clock::now() < m_due) {
+            m_wake.wait_until(lock, m_due);
+        } else if (IsFolder(m_deviceRoot)) {
+            const std::uint64_t one = 1;
+            while (::write(m_fd, &one, sizeof one) < 0 && errno == EINTR) {
+            }
+            m_pending = false;
+        } else {
+            m_due = std::chrono::steady_clock::now() + AttachPollInterval;
+        }
+    }
+}
+
+} // namespace kalmo::standin
