@@ -1,7 +1,7 @@
 #include "window/IniContent.h"
 
-#include <cwchar>
-#include <cwctype>
+#include "platform/TextCompare.h"
+
 
 namespace kalmo {
 namespace {
@@ -21,41 +21,12 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-// The next character of text as a wide character, or the next byte alone when it begins no valid character.
-std::size_t NextCharacter(std::string_view text, std::mbstate_t& state, wint_t& character) {
-    wchar_t wide = 0;
-    const std::size_t length = std::mbrtowc(&wide, text.data(), text.size(), &state);
-    if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
-        state = std::mbstate_t{};
-        // Offset past every wide character, so a stray byte never equals a decoded character.
-        character = static_cast<wint_t>(0x110000u + static_cast<unsigned char>(text.front()));
-        return 1;
-    }
-    character = static_cast<wint_t>(std::towlower(static_cast<wint_t>(wide)));
-    return length == 0 ? 1 : length;
-}
-
 bool KeyMatches(std::string_view line, std::string_view key) {
     const std::size_t equals = line.find('=');
-    return equals != std::string_view::npos && SameTextIgnoringCase(line.substr(0, equals), key);
+    return equals != std::string_view::npos && SameText(line.substr(0, equals), key);
 }
 
 } // namespace
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-    std::mbstate_t stateA{};
-    std::mbstate_t stateB{};
-    while (!a.empty() && !b.empty()) {
-        wint_t charA = 0;
-        wint_t charB = 0;
-        a.remove_prefix(NextCharacter(a, stateA, charA));
-        b.remove_prefix(NextCharacter(b, stateB, charB));
-        if (charA != charB) {
-            return false;
-        }
-    }
-    return a.empty() && b.empty();
-}
 
 IniContent IniContent::Parse(std::string_view bytes) {
     IniContent content;
@@ -113,7 +84,7 @@ std::string IniContent::Serialize() const {
 
 std::size_t IniContent::FindSection(std::string_view name) const {
     for (std::size_t i = 0; i < m_sections.size(); ++i) {
-        if (SameTextIgnoringCase(m_sections[i].Name, name)) {
+        if (SameText(m_sections[i].Name, name)) {
             return i;
         }
     }

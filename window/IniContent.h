@@ -47,8 +47,4 @@ private:
     std::vector<IniSection> m_sections;
 };
 
-// Equality with letter case ignored under the user's locale (the narrow encoding is the locale's); bytes that
-// are no character of that encoding must match exactly.
-bool SameTextIgnoringCase(std::string_view a, std::string_view b);
-
 } // namespace kalmo

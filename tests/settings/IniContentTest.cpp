@@ -1,6 +1,5 @@
 #include "window/IniContent.h"
 
-#include <clocale>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -101,18 +100,6 @@ TEST(IniContentTest, SetValueReplacesInPlaceAddsAtTheEndOfTheSectionAndAddsNewSe
                                    "k=v\r\n"
                                    "\r\n");
     EXPECT_EQ(content.Value("Mainform", "NeuerSchluessel"), std::optional<std::string_view>(""));
-}
-
-TEST(IniContentTest, LetterCaseFollowsTheLocaleAndStrayBytesMatchOnlyThemselves) {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-    EXPECT_TRUE(SameTextIgnoringCase("\xc3\x84rger", "\xc3\xa4RGER")); // Ärger, äRGER
-    EXPECT_FALSE(SameTextIgnoringCase("\xc3\x84rger", "Arger"));
-    EXPECT_TRUE(SameTextIgnoringCase("a\xff", "A\xff"));
-    EXPECT_FALSE(SameTextIgnoringCase("a\xff", "a\xfe"));
-    EXPECT_FALSE(SameTextIgnoringCase("\xc3", "\xc3\x84"));
-    EXPECT_FALSE(SameTextIgnoringCase("Mainform", "Mainform2"));
-    std::setlocale(LC_ALL, previous.c_str());
 }
 
 } // namespace
