@@ -9,9 +9,12 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev   # compilers, sanitizers, libFuzzer
     libgtest-dev libgmock-dev libbenchmark-dev       # tests and benchmarks
     pkg-config
+    qt6-base-dev                                     # the window
+    fonts-dejavu-core fonts-dejavu-extra             # its font: DejaVu Sans Condensed has Tahoma's widths
+    xvfb xauth dbus-daemon                           # window tests on a virtual X server
 )
 if [[ "${1:-}" == "--bench" ]]; then
-    packages+=(gpsbabel hyperfine time)
+    packages+=(gpsbabel hyperfine time x11-utils)
 fi
 
 missing=()

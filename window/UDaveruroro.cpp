@@ -128,6 +128,11 @@ TForm1::~TForm1() {
 void TForm1::CreateControls() {
     setObjectName("Form1");
     setWindowTitle("Kalmo");
+    // Where Tahoma is missing, DejaVu Sans Condensed has nearly its widths, so the captions keep their
+    // designed places; the wider DejaVu Sans is the last resort.
+    if (QFont::substitutes("Tahoma").isEmpty()) {
+        QFont::insertSubstitutions("Tahoma", {"DejaVu Sans Condensed", "DejaVu Sans"});
+    }
     QFont font("Tahoma");
     // 8 points at 96 dots per inch; given in pixels, so the captions fit the pixel layout at any resolution.
     font.setPixelSize(11);

@@ -2,21 +2,20 @@
 
 #include "device/TPDAConnectThread.h"
 #include "intake/TFileChangeThread.h"
+#include "window/DirectoryEdit.h"
 
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 #include <string>
 #include <unordered_set>
 
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QTimer;
-
 namespace kalmo {
 
-class DirectoryEdit;
 class ErrorReporter;
 class FormStorage;
 class IniFileStorage;
