@@ -95,8 +95,9 @@ int FormStorage::ReadInteger(std::string_view name, int defaultValue) const {
         return 0;
     }
     if (!ParseIntegerText(text, value)) {
-        throw EConvertError("Einstellungsdatei " + m_storage.FullFileName() + ", Eintrag " + path + ": '" +
-                            text + "' ist kein gültiger Integerwert");
+        const auto [section, key] = IniFileStorage::SplitPath(path);
+        throw EConvertError("Einstellungsdatei " + m_storage.FullFileName() + ", Abschnitt " + section +
+                            ", Schlüssel " + key + ": '" + text + "' ist kein gültiger Integerwert");
     }
     return value;
 }

@@ -13,7 +13,8 @@ namespace kalmo {
 
 class IniFileStorage;
 
-// A stored number that is no whole number: "... '<text>' ist kein gültiger Integerwert".
+// A stored number that is no whole number: "Einstellungsdatei <file>, Abschnitt <section>, Schlüssel <key>:
+// '<text>' ist kein gültiger Integerwert".
 class EConvertError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
