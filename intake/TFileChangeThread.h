@@ -1,34 +1,62 @@
 #pragma once
 
 #include "intake/UThreadStringList.h"
+#include "platform/FolderChangeReader.h"
 #include "platform/WorkerThread.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace kalmo {
 
-// Watches the route folder and queues the full path (WatchPath + "/" + name) of every route list (".txt" in any
-// letter case) whose writer has finished with it: closed after writing, renamed into or out of the folder, or
-// removed. Each path waits in the queue at most once.
+// Watches the route folder and queues the full path (WatchPath + "/" + name) of every route list (".txt" in
+// any letter case) whose writer has finished with it: closed after writing, renamed into or out of the
+// folder, or removed. Each path waits in the queue at most once. When the system reports that changes were
+// lost, every route list in the folder is queued. The folder opened at the start is watched for the rest of
+// the run; if it goes away, watching ends quietly and the paths already queued stay available until the stop
+// request.
 class TFileChangeThread : public WorkerThread {
 public:
     TFileChangeThread();
+    // Stops and awaits the thread if its owner has not (owners do: Terminate, CloseDirHandle, WaitFor).
     ~TFileChangeThread() override;
 
     // The route folder; read when the folder is opened and anew for every path built.
     void SetWatchPath(std::string path);
     std::string WatchPath() const;
 
-    // The queue of paths, oldest first, or empty while the body does not run (before it, after it, or when the
-    // folder could not be opened). Holding the returned pointer keeps the list alive.
+    // The queue of paths, oldest first, or empty while the body does not run (before it, after it, or when
+    // the folder could not be opened). Holding the returned pointer keeps the list alive.
     std::shared_ptr<TThreadStringList> RouteQueue() const;
 
-    // Ends a pending change read at once and closes the folder; safe from any thread, while the watcher is blocked.
+    // Ends a pending change read at once; safe from any thread, while the watcher is blocked, before it
+    // starts and after it ended. The watcher itself closes the folder once its read has returned, so that no
+    // descriptor is closed while it may be in use.
     void CloseDirHandle();
+    const FolderChangeReader& DirHandle() const { return m_dirHandle; }
+
+    // True while the folder is open for change reads.
+    bool Watching() const { return m_watching.load(); }
 
 protected:
     void Execute() override;
+    // One change read; tests put themselves here to hold the reading back or to make it fail.
+    virtual FolderReadResult ReadChanges(FolderChangeBatch& batch);
+
+private:
+    void Watch(TThreadStringList& queue);
+    void QueueIfRouteList(TThreadStringList& queue, const std::string& name);
+    void QueueAllRouteLists(TThreadStringList& queue);
+    void PublishRouteQueue(std::shared_ptr<TThreadStringList> queue);
+
+    mutable std::mutex m_watchPathLock;
+    std::string m_watchPath;
+    mutable std::mutex m_routeQueueLock;
+    std::shared_ptr<TThreadStringList> m_routeQueue;
+    FolderChangeReader m_dirHandle;
+    std::atomic<bool> m_watching{false};
 };
 
 } // namespace kalmo

@@ -1,0 +1,152 @@
+#include "intake/TFileChangeThread.h"
+
+#include <chrono>
+#include <vector>
+
+namespace kalmo {
+
+namespace {
+
+// A read that failed is tried again after this pause, never at once: a failure that persists must not spin.
+constexpr std::chrono::milliseconds kReadFailurePause(1000);
+
+// A route list is queued once its writer is done with it: on the close after writing, not on the creation or
+// each write, so that the window never takes up a half-written list; renamings and removals count as well.
+constexpr std::initializer_list<FolderChangeKind> kWatchedChanges = {
+    FolderChangeKind::Written, FolderChangeKind::RenamedTo, FolderChangeKind::RenamedFrom,
+    FolderChangeKind::Removed};
+
+// The extension, from the last "." of the name on, is ".TXT" in any letter case.
+bool IsRouteListName(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot != 4) {
+        return false;
+    }
+    static constexpr char kUpper[] = ".TXT";
+    for (std::size_t i = 0; i < 4; ++i) {
+        char c = name[dot + i];
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+        if (c != kUpper[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TFileChangeThread::TFileChangeThread() = default;
+
+TFileChangeThread::~TFileChangeThread() {
+    Terminate();
+    CloseDirHandle();
+    WaitFor();
+}
+
+void TFileChangeThread::SetWatchPath(std::string path) {
+    std::lock_guard lock(m_watchPathLock);
+    m_watchPath = std::move(path);
+}
+
+std::string TFileChangeThread::WatchPath() const {
+    std::lock_guard lock(m_watchPathLock);
+    return m_watchPath;
+}
+
+std::shared_ptr<TThreadStringList> TFileChangeThread::RouteQueue() const {
+    std::lock_guard lock(m_routeQueueLock);
+    return m_routeQueue;
+}
+
+void TFileChangeThread::CloseDirHandle() {
+    m_dirHandle.Cancel();
+}
+
+void TFileChangeThread::PublishRouteQueue(std::shared_ptr<TThreadStringList> queue) {
+    std::lock_guard lock(m_routeQueueLock);
+    m_routeQueue = std::move(queue);
+}
+
+FolderReadResult TFileChangeThread::ReadChanges(FolderChangeBatch& batch) {
+    return m_dirHandle.Read(batch, StopEvent());
+}
+
+void TFileChangeThread::Execute() {
+    auto queue = std::make_shared<TThreadStringList>();
+    PublishRouteQueue(queue);
+    // On every way out: the queue is withdrawn (and destroyed once the window lets go of it) and the folder
+    // closed.
+    struct BodyEnd {
+        TFileChangeThread& thread;
+        ~BodyEnd() {
+            thread.m_watching = false;
+            thread.m_dirHandle.Close();
+            thread.PublishRouteQueue(nullptr);
+        }
+    } bodyEnd{*this};
+
+    if (Terminated() || !m_dirHandle.Open(WatchPath(), kWatchedChanges)) {
+        return;
+    }
+    m_watching = true;
+    Watch(*queue);
+    m_watching = false;
+    m_dirHandle.Close();
+    // Watching has ended (the folder went away, or the handle was closed) but the paths already queued stay
+    // for the window until the stop request. Waiting on the stop event costs nothing.
+    while (!Terminated()) {
+        StopEvent().Wait(std::chrono::milliseconds(-1));
+    }
+}
+
+void TFileChangeThread::Watch(TThreadStringList& queue) {
+    FolderChangeBatch batch;
+    while (!Terminated()) {
+        switch (ReadChanges(batch)) {
+        case FolderReadResult::Cancelled:
+            return;
+        case FolderReadResult::Failed:
+            SleepUnlessTerminated(kReadFailurePause);
+            continue;
+        case FolderReadResult::Changes:
+            break;
+        }
+        for (const FolderChange& change : batch.changes) {
+            if (!change.isFolder) {
+                QueueIfRouteList(queue, change.name);
+            }
+        }
+        if (batch.overflow) {
+            QueueAllRouteLists(queue);
+        }
+        if (batch.gone) {
+            return;
+        }
+    }
+}
+
+void TFileChangeThread::QueueIfRouteList(TThreadStringList& queue, const std::string& name) {
+    if (!IsRouteListName(name)) {
+        return;
+    }
+    // Only this thread adds, and the window only takes paths out: between the look-up and the add no other
+    // thread can put the same path in.
+    const std::string path = WatchPath() + "/" + name;
+    if (queue.IndexOf(path) == -1) {
+        queue.Add(path);
+    }
+}
+
+void TFileChangeThread::QueueAllRouteLists(TThreadStringList& queue) {
+    // Changes were lost, so any route list may have changed unseen: queue them all. A folder that cannot be
+    // listed any more has gone, which its own record reports.
+    std::vector<std::string> names;
+    m_dirHandle.ListFiles(names);
+    for (const std::string& name : names) {
+        QueueIfRouteList(queue, name);
+    }
+}
+
+} // namespace kalmo

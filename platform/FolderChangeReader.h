@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/Event.h"
+
+#include <atomic>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kalmo {
+
+// What happened to a name in the watched folder.
+enum class FolderChangeKind : std::uint32_t {
+    Created = 1,      // a name appeared (the file may still be being written)
+    Modified = 2,     // data was written (the writer may not be done)
+    Written = 4,      // a file that was open for writing has been closed
+    Removed = 8,      // a name was removed
+    RenamedFrom = 16, // a name was renamed away (within the folder or out of it)
+    RenamedTo = 32,   // a name was renamed into place (within the folder or into it)
+};
+
+struct FolderChange {
+    std::string name;
+    FolderChangeKind kind;
+    bool isFolder; // the name is a subfolder
+};
+
+// The records of one read, in the order the system reported them.
+struct FolderChangeBatch {
+    std::vector<FolderChange> changes;
+    bool overflow = false; // the system dropped changes: some that happened are not in any batch
+    bool gone = false;     // the folder was removed, moved away or unmounted: no further changes will come
+
+    void Clear();
+};
+
+enum class FolderReadResult {
+    Changes,   // the batch holds what was read (possibly only overflow or gone)
+    Cancelled, // Cancel() or the stop event ended the wait; nothing was read
+    Failed,    // the read failed; errno tells why
+};
+
+// Change reads on one folder (not its subfolders), on inotify. Open, Read, ListFiles and Close belong to one
+// thread, the watching one; Cancel may come from any thread and ends a blocked Read at once. Cancelling never
+// closes a descriptor, so that no other thread can be polling a descriptor that is closed under it (and
+// perhaps reused): the owner closes them, in Close or the destructor, after its last read.
+class FolderChangeReader {
+public:
+    FolderChangeReader(); // throws std::system_error when no eventfd can be made
+    ~FolderChangeReader();
+    FolderChangeReader(const FolderChangeReader&) = delete;
+    FolderChangeReader& operator=(const FolderChangeReader&) = delete;
+
+    // Starts watching the folder at path for the given kinds of change; its disappearance is always reported.
+    // False, with errno set, when path is no folder that can be watched (missing, not a folder, no access,
+    // empty).
+    bool Open(const std::string& path, std::initializer_list<FolderChangeKind> kinds);
+    bool IsOpen() const { return m_inotifyFd >= 0; }
+    // Blocks until the system reports changes, Cancel() is called or stop is set. The cancel and the stop win
+    // over pending changes, which stay pending for a later read.
+    FolderReadResult Read(FolderChangeBatch& batch, const Event& stop);
+    // The names of the files (not subfolders) that are in the folder now, sorted. False, with errno set, when
+    // the folder cannot be listed.
+    bool ListFiles(std::vector<std::string>& names) const;
+    void Close();
+
+    // Any thread: ends a blocked Read and makes every later Read return Cancelled at once.
+    void Cancel();
+    bool Cancelled() const { return m_cancel.IsSet(); }
+
+    // Reads attempted since construction: a figure for tests and diagnostics (a busy loop shows here).
+    std::uint64_t ReadCount() const { return m_readCount.load(); }
+
+private:
+    int m_inotifyFd = -1;
+    std::string m_path;
+    Event m_cancel;
+    std::unique_ptr<char[]> m_buffer; // one read's records, aligned for struct inotify_event
+    std::atomic<std::uint64_t> m_readCount{0};
+};
+
+} // namespace kalmo

@@ -1,0 +1,367 @@
+#include "intake/TFileChangeThread.h"
+#include "tests/intake/TestWait.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <unistd.h>
+
+namespace kalmo {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using test::WaitUntil;
+using Lines = std::vector<std::string>;
+
+// The watcher with a hand on its change reads: it can hold the reading back until released, make every read
+// fail, and tells what the reads returned.
+class Watcher : public TFileChangeThread {
+public:
+    ~Watcher() override {
+        Terminate();
+        CloseDirHandle();
+        WaitFor();
+    }
+
+    bool holdBack = false; // set before Start: the first read waits for release
+    Event release;
+    std::atomic<bool> failReads{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> overflows{0};
+    std::atomic<int> readsAtOverflow{0}; // the read that reported the last overflow
+    std::atomic<std::size_t> largestBatch{0};
+
+protected:
+    FolderReadResult ReadChanges(FolderChangeBatch& batch) override {
+        ++reads;
+        if (holdBack && WaitForReadable(release.Fd(), StopEvent(), milliseconds(-1)) == WaitResult::Stopped) {
+            batch.Clear();
+            return FolderReadResult::Cancelled;
+        }
+        if (failReads) {
+            errno = EIO;
+            return FolderReadResult::Failed;
+        }
+        const FolderReadResult result = TFileChangeThread::ReadChanges(batch);
+        if (batch.overflow) {
+            readsAtOverflow = reads.load();
+            ++overflows;
+        }
+        largestBatch = std::max(largestBatch.load(), batch.changes.size());
+        return result;
+    }
+};
+
+class WatcherTest : public testing::Test {
+protected:
+    WatcherTest() : m_dir(fs::temp_directory_path() / ("kalmo-watch-" + std::to_string(::getpid()))) {
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "route folder");
+    }
+    ~WatcherTest() override { fs::remove_all(m_dir); }
+
+    // The watched folder; a blank in its name, as a user's folders have.
+    fs::path Folder() const { return m_dir / "route folder"; }
+    std::string PathOf(const std::string& name) const { return Folder().string() + "/" + name; }
+
+    void StartWatching(Watcher& watcher) {
+        watcher.SetWatchPath(Folder().string());
+        watcher.Start();
+        ASSERT_TRUE(WaitUntil([&] { return watcher.Watching(); }));
+    }
+
+    static void Write(const fs::path& path, const std::string& text = "bei (1,2) Ziel\r\n") {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    // Writes a marker route list and waits until it is queued. Changes reach the watcher in the order they
+    // happened, so every earlier change has been handled by then: what is not queued now never will be.
+    void Settle(Watcher& watcher, const std::string& marker = "zz-marker.txt") {
+        Write(Folder() / marker);
+        ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->IndexOf(PathOf(marker)) >= 0; }));
+    }
+
+    static Lines Queued(const Watcher& watcher) { return watcher.RouteQueue()->Lines(); }
+
+    // The window's side: takes the oldest path.
+    static std::string Take(const Watcher& watcher) {
+        const auto queue = watcher.RouteQueue();
+        std::string path = queue->Get(0);
+        queue->Delete(0);
+        return path;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(WatcherTest, QueuesRouteListsOnlyByTheirExtension) {
+    Watcher watcher;
+    StartWatching(watcher);
+    for (const char* name : {"a.Txt", "b.TXT", "c.txt", ".txt", "Route.txt.bak", "notes.doc", "Route",
+                             "Route.", "Route.txtx", "Route.tx", "txt", "d.t\xc3\xa4t"}) {
+        Write(Folder() / name);
+    }
+    // Subfolders: neither the files in them nor a folder named like a route list count.
+    fs::create_directory(Folder() / "sub");
+    Write(Folder() / "sub" / "inner.txt");
+    fs::create_directory(m_dir / "dir");
+    fs::rename(m_dir / "dir", Folder() / "dir.txt");
+    Settle(watcher);
+    EXPECT_EQ(Queued(watcher), (Lines{PathOf("a.Txt"), PathOf("b.TXT"), PathOf("c.txt"), PathOf(".txt"),
+                                      PathOf("zz-marker.txt")}));
+}
+
+TEST_F(WatcherTest, APathWaitsAtMostOnceAndIsQueuedAgainAfterItWasTaken) {
+    Watcher watcher;
+    StartWatching(watcher);
+    for (int i = 0; i < 5; ++i) {
+        Write(Folder() / "Route.txt", "version " + std::to_string(i));
+    }
+    Write(Folder() / "ROUTE.TXT"); // another file here, but the same path with letter case ignored
+    Settle(watcher);
+    EXPECT_EQ(Queued(watcher), (Lines{PathOf("Route.txt"), PathOf("zz-marker.txt")}));
+
+    EXPECT_EQ(Take(watcher), PathOf("Route.txt"));
+    Write(Folder() / "Route.txt");
+    Settle(watcher, "zz-marker2.txt");
+    EXPECT_EQ(Queued(watcher),
+              (Lines{PathOf("zz-marker.txt"), PathOf("Route.txt"), PathOf("zz-marker2.txt")}));
+}
+
+TEST_F(WatcherTest, EveryChangeOfOneReadIsQueued) {
+    Watcher watcher;
+    watcher.holdBack = true;
+    StartWatching(watcher);
+    ASSERT_TRUE(WaitUntil([&] { return watcher.reads > 0; }));
+    Write(Folder() / "one.txt");
+    Write(Folder() / "two.txt");
+    Write(Folder() / "three.txt");
+    watcher.release.Set();
+    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 3; }));
+    EXPECT_EQ(Queued(watcher), (Lines{PathOf("one.txt"), PathOf("two.txt"), PathOf("three.txt")}));
+    EXPECT_EQ(watcher.largestBatch, 3u) << "the three changes came in one read";
+}
+
+TEST_F(WatcherTest, ARouteListIsQueuedOnlyWhenItsWriterHasClosedIt) {
+    Watcher watcher;
+    StartWatching(watcher);
+    {
+        std::ofstream route(Folder() / "Route.txt", std::ios::binary);
+        for (int piece = 0; piece < 3; ++piece) {
+            route << "bei (" << piece << ",1) Punkt\r\n" << std::flush;
+            Settle(watcher, "marker" + std::to_string(piece) + ".txt");
+            EXPECT_EQ(watcher.RouteQueue()->IndexOf(PathOf("Route.txt")), -1)
+                << "queued after piece " << piece;
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->IndexOf(PathOf("Route.txt")) >= 0; }));
+}
+
+TEST_F(WatcherTest, RemovalsAndRenamingsAreQueued) {
+    Write(Folder() / "old.txt");
+    Write(Folder() / "gone.txt");
+    Write(Folder() / "draft.tmp");
+    Write(m_dir / "outside.txt");
+    Watcher watcher;
+    StartWatching(watcher);
+    fs::remove(Folder() / "gone.txt");
+    fs::rename(Folder() / "old.txt", Folder() / "new.txt");
+    fs::rename(Folder() / "draft.tmp",
+               Folder() / "saved.txt"); // a planner that saves through a temporary file
+    fs::rename(m_dir / "outside.txt", Folder() / "moved in.txt");
+    Settle(watcher);
+    EXPECT_EQ(Queued(watcher), (Lines{PathOf("gone.txt"), PathOf("old.txt"), PathOf("new.txt"),
+                                      PathOf("saved.txt"), PathOf("moved in.txt"), PathOf("zz-marker.txt")}));
+}
+
+TEST_F(WatcherTest, NewPathsUseTheWatchPathOfTheirMoment) {
+    Watcher watcher;
+    StartWatching(watcher);
+    Write(Folder() / "first.txt");
+    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 1; }));
+    watcher.SetWatchPath("/somewhere/else");
+    Write(Folder() / "second.txt"); // still the folder opened at the start
+    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 2; }));
+    EXPECT_EQ(Queued(watcher), (Lines{PathOf("first.txt"), "/somewhere/else/second.txt"}));
+}
+
+TEST_F(WatcherTest, AFolderThatCannotBeOpenedEndsTheWatcherWithoutQueue) {
+    Write(m_dir / "plain file");
+    for (const std::string& path :
+         {(m_dir / "missing").string(), (m_dir / "plain file").string(), std::string()}) {
+        SCOPED_TRACE(path);
+        Watcher watcher;
+        watcher.SetWatchPath(path);
+        watcher.Start();
+        ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }));
+        EXPECT_EQ(watcher.RouteQueue(), nullptr);
+        EXPECT_EQ(watcher.reads, 0);
+        watcher.Terminate();
+        watcher.CloseDirHandle();
+        watcher.WaitFor();
+        EXPECT_EQ(watcher.FatalException(), nullptr);
+    }
+}
+
+TEST_F(WatcherTest, TerminateBeforeTheStartMeansTheBodyNeverRuns) {
+    Watcher watcher;
+    watcher.SetWatchPath(Folder().string());
+    watcher.Terminate();
+    watcher.CloseDirHandle();
+    watcher.Start();
+    ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }));
+    EXPECT_EQ(watcher.RouteQueue(), nullptr);
+    EXPECT_EQ(watcher.DirHandle().ReadCount(), 0u);
+}
+
+// Shut-down as the window does it, and the halves of it: the stop request alone, or the closed handle alone
+// (which ends watching, while the queue stays until the stop request).
+TEST_F(WatcherTest, ShutDownWhileBlockedInARead) {
+    for (const bool terminate : {true, false}) {
+        for (const bool close : {true, false}) {
+            if (!terminate && !close) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(terminate ? "Terminate " : "") + (close ? "CloseDirHandle" : ""));
+            Watcher watcher;
+            StartWatching(watcher);
+            Write(Folder() / "Route.txt");
+            ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 1; }));
+            ASSERT_TRUE(WaitUntil([&] { return watcher.reads == 2; })); // blocked in the next read
+            const auto held = watcher.RouteQueue();                     // the window in the middle of a tick
+
+            if (terminate) {
+                watcher.Terminate();
+            }
+            if (close) {
+                watcher.CloseDirHandle();
+            }
+            if (!terminate) {
+                ASSERT_TRUE(WaitUntil([&] { return !watcher.Watching(); }));
+                EXPECT_FALSE(watcher.Finished());
+                EXPECT_EQ(Queued(watcher), Lines{PathOf("Route.txt")});
+                watcher.Terminate();
+            }
+            ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }));
+            watcher.WaitFor();
+            EXPECT_EQ(watcher.RouteQueue(), nullptr);
+            EXPECT_FALSE(watcher.DirHandle().IsOpen());
+            // The window's copy stays usable after the watcher let go of the queue.
+            EXPECT_EQ(held->Count(), 1);
+            EXPECT_EQ(held->Get(0), PathOf("Route.txt"));
+        }
+    }
+}
+
+// The folder removed or moved away: watching ends quietly, the thread waits for the stop request without
+// reading, and the paths queued so far stay for the window.
+TEST_F(WatcherTest, AFolderThatGoesAwayEndsWatching) {
+    for (const bool remove : {true, false}) {
+        SCOPED_TRACE(remove ? "removed" : "moved away");
+        fs::create_directories(Folder());
+        Watcher watcher;
+        StartWatching(watcher);
+        Write(Folder() / "Route.txt");
+        ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 1; }));
+        if (remove) {
+            fs::remove_all(Folder());
+        } else {
+            fs::rename(Folder(), m_dir / "moved");
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !watcher.Watching(); }));
+        const int reads = watcher.reads;
+        fs::create_directories(Folder());
+        Write(Folder() / "later.txt");
+        EXPECT_FALSE(WaitUntil([&] { return watcher.reads != reads; }, milliseconds(200)))
+            << "reads after the end";
+        EXPECT_FALSE(watcher.Finished());
+        EXPECT_EQ(Queued(watcher), Lines{PathOf("Route.txt")});
+        watcher.Terminate();
+        ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }));
+        EXPECT_EQ(watcher.RouteQueue(), nullptr);
+        fs::remove_all(Folder());
+        fs::remove_all(m_dir / "moved");
+    }
+}
+
+TEST_F(WatcherTest, AFailedReadIsRetriedAfterAPause) {
+    Watcher watcher;
+    watcher.failReads = true;
+    StartWatching(watcher);
+    ASSERT_TRUE(WaitUntil([&] { return watcher.reads >= 1; }));
+    EXPECT_FALSE(WaitUntil([&] { return watcher.reads > 2; }, milliseconds(300)))
+        << "retried without a pause";
+    // Once reads work again, changes are queued, and none that happened meanwhile is lost.
+    Write(Folder() / "during.txt");
+    watcher.failReads = false;
+    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 1; }));
+    EXPECT_EQ(Queued(watcher), Lines{PathOf("during.txt")});
+    // A pause is cut short by the stop request.
+    watcher.failReads = true;
+    Write(Folder() / "wake.txt");
+    const int reads = watcher.reads;
+    ASSERT_TRUE(WaitUntil([&] { return watcher.reads > reads; }));
+    watcher.Terminate();
+    ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }, milliseconds(5000)));
+}
+
+TEST_F(WatcherTest, ABurstOfRouteListsIsQueuedEachOnce) {
+    constexpr int kFiles = 1000;
+    Watcher watcher;
+    StartWatching(watcher);
+    std::set<std::string> expected;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "route" + std::to_string(i) + ".txt";
+        Write(Folder() / name);
+        expected.insert(PathOf(name));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() >= kFiles; }));
+    Settle(watcher);
+    Lines queued = Queued(watcher);
+    ASSERT_EQ(queued.back(), PathOf("zz-marker.txt"));
+    queued.pop_back();
+    EXPECT_EQ(queued.size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(std::set<std::string>(queued.begin(), queued.end()), expected);
+}
+
+// More route lists than the system's change queue holds, written while the watcher is held back: the overflow
+// is answered by queueing every route list in the folder, each once.
+TEST_F(WatcherTest, AfterLostChangesEveryRouteListIsQueued) {
+    int maxQueued = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> maxQueued;
+    if (maxQueued > 100000) {
+        GTEST_SKIP() << "the change queue holds " << maxQueued << " changes; too many files to overflow it";
+    }
+    const int files = std::max(20000, maxQueued + 1000);
+    Watcher watcher;
+    watcher.holdBack = true;
+    StartWatching(watcher);
+    ASSERT_TRUE(WaitUntil([&] { return watcher.reads > 0; }));
+    Write(Folder() / "notes.doc");
+    std::set<std::string> expected;
+    for (int i = 0; i < files; ++i) {
+        std::string name = "r";
+        name += std::to_string(i);
+        name += i % 2 == 0 ? ".txt" : ".TXT";
+        Write(Folder() / name, "x");
+        expected.insert(PathOf(name));
+    }
+    watcher.release.Set();
+    // The next read begins after the overflow has been answered.
+    ASSERT_TRUE(WaitUntil([&] { return watcher.overflows > 0 && watcher.reads > watcher.readsAtOverflow; },
+                          milliseconds(120000)));
+    Settle(watcher);
+    EXPECT_EQ(watcher.overflows, 1);
+    Lines queued = Queued(watcher);
+    ASSERT_EQ(queued.back(), PathOf("zz-marker.txt"));
+    queued.pop_back();
+    EXPECT_EQ(queued.size(), static_cast<std::size_t>(files));
+    EXPECT_EQ(std::set<std::string>(queued.begin(), queued.end()), expected);
+}
+
+} // namespace
+} // namespace kalmo
