@@ -3,6 +3,7 @@
 #include "conversion/IntegerText.h"
 #include "window/IniFileStorage.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -74,7 +75,23 @@ std::array<int, 4> ReadPlacementNumbers(std::string_view text, const std::array<
 }
 
 FormStorage::FormStorage(QWidget& form, IniFileStorage& storage, std::string storagePath)
-    : m_form(form), m_storage(storage), m_storagePath(std::move(storagePath)) {}
+    : m_form(form), m_storage(storage), m_storagePath(std::move(storagePath)), m_normalPos(form.pos()),
+      m_normalSize(form.size()) {
+    m_form.installEventFilter(this);
+}
+
+bool FormStorage::InNormalState() const {
+    return !(m_form.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+bool FormStorage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &m_form && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        InNormalState()) {
+        m_normalPos = m_form.pos();
+        m_normalSize = m_form.size();
+    }
+    return false;
+}
 
 void FormStorage::AddStoredText(QLineEdit& edit) {
     m_texts.push_back(&edit);
@@ -108,15 +125,8 @@ std::string FormStorage::ReadPositions(std::string_view name) const {
 }
 
 std::array<int, 4> FormStorage::NormalRect() const {
-    QPoint topLeft = m_form.pos();
-    QSize size = m_form.size();
-    const QRect normal = m_form.normalGeometry();
-    if ((m_form.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) &&
-        normal.isValid()) {
-        // The normal geometry is the client area; the stored position is the frame's, as pos() gives it.
-        topLeft = normal.topLeft() - (m_form.geometry().topLeft() - m_form.pos());
-        size = normal.size();
-    }
+    QPoint topLeft = InNormalState() ? m_form.pos() : m_normalPos;
+    const QSize size = InNormalState() ? m_form.size() : m_normalSize;
     topLeft -= PrimaryScreen().workArea.topLeft();
     return {topLeft.x(), topLeft.y(), topLeft.x() + size.width() + 2 * FrameWidth,
             topLeft.y() + size.height() + TitleHeight + FrameWidth};
@@ -138,6 +148,8 @@ void FormStorage::RestoreFormPlacement() {
             m_form.move(screen.workArea.topLeft() + QPoint(rect[0], rect[1]));
             m_form.resize(std::max(1, rect[2] - rect[0] - 2 * FrameWidth),
                           std::max(1, rect[3] - rect[1] - TitleHeight - FrameWidth));
+            m_normalPos = m_form.pos();
+            m_normalSize = m_form.size();
         }
     }
 

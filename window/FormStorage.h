@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QObject>
+#include <QPoint>
+#include <QSize>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -34,12 +37,14 @@ std::array<int, 4> ReadPlacementNumbers(std::string_view text, const std::array<
 // rectangle gives the same window on every platform. There are no minimised and maximised positions here:
 // MinMaxPos is stored as -1,-1,-1,-1 (unset) and ignored when read. Flags is stored as 0 and only checked
 // when read. ShowCmd is 1 normal, 3 maximised, 2 minimised.
-class FormStorage {
+class FormStorage : public QObject {
 public:
     static constexpr int FrameWidth = 8;
     static constexpr int TitleHeight = 31;
 
     FormStorage(QWidget& form, IniFileStorage& storage, std::string storagePath);
+    FormStorage(const FormStorage&) = delete;
+    FormStorage& operator=(const FormStorage&) = delete;
 
     // Stores the text of edit under its object name and "_Text".
     void AddStoredText(QLineEdit& edit);
@@ -52,7 +57,12 @@ public:
     // Copies the placement and the texts into the storage's memory, keys in their first-written order.
     void SaveFormPlacement();
 
+protected:
+    // Follows the window's place and size while it is neither minimised nor maximised.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool InNormalState() const;
     std::string Path(std::string_view name) const;
     int ReadInteger(std::string_view name, int defaultValue) const;
     // The position list under the key with the current screen size if that exists, else under the plain key.
@@ -63,6 +73,11 @@ private:
     IniFileStorage& m_storage;
     std::string m_storagePath;
     std::vector<QLineEdit*> m_texts;
+    // The window's frame position and client size when it was last in its normal state: what Windows keeps as
+    // the normal position. Qt's own normal geometry of a window maximised before it was ever mapped lacks the
+    // frame, so it is tracked here.
+    QPoint m_normalPos;
+    QSize m_normalSize;
 };
 
 } // namespace kalmo

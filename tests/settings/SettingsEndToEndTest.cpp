@@ -1,12 +1,12 @@
-// Kalmo and RAPI.DLL copied into a folder of their own and started from there, as a user does: the settings file
-// appears beside the program at the end of the first run, and the next run watches the folder stored in it.
+// Kalmo and RAPI.DLL copied into a folder of their own and started from there, as a user does: the settings
+// file appears beside the program at the end of the first run, and the next run watches the folder stored in
+// it.
 
 #include "tests/settings/SettingsFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sys/wait.h>
 #include <thread>
@@ -17,7 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string Route = "Start bei Abzweig (840305,4812345) Ulm.\r\nZiel bei Rathaus (1053420,4822000) Augsburg.\r\n";
+const std::string Route =
+    "Start bei Abzweig (840305,4812345) Ulm.\r\nZiel bei Rathaus (1053420,4822000) Augsburg.\r\n";
 const std::string Itinerary = "867514|4820958|Ulm|0|\r\n1089500|4836667|Augsburg|2|\r\n";
 
 class SettingsEndToEndTest : public test::SettingsFolder {
@@ -78,7 +79,8 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         int status = 0;
         pid_t ended = 0;
-        while ((ended = ::waitpid(m_pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        while ((ended = ::waitpid(m_pid, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(10ms);
         }
         ASSERT_EQ(ended, m_pid) << "Kalmo did not end";
@@ -113,7 +115,8 @@ TEST_F(SettingsEndToEndTest, TheFirstRunLeavesTheSettingsFileAndTheNextRunWatche
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(CarryRouteFrom(stored));
     ASSERT_NO_FATAL_FAILURE(Terminate());
-    EXPECT_NE(ReadBytes(IniPath()).find("\r\nCB_DaveruroroPfad_Text=" + stored.string() + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(IniPath()).find("\r\nCB_DaveruroroPfad_Text=" + stored.string() + "\r\n"),
+              std::string::npos);
 }
 
 TEST_F(SettingsEndToEndTest, ASettingsFileThatCannotBeReadStaysAsItIs) {

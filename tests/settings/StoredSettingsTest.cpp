@@ -8,10 +8,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <cmath>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <cmath>
 #include <sstream>
 
 namespace kalmo::test {
@@ -42,16 +41,18 @@ std::string Fill(std::string text) {
 
 // The lines the program writes into "Mainform" after the folder line, in their order.
 std::string PlacementLines(const std::string& normPos, int showCmd) {
-    return Fill("FormVersion=0\r\nShowCmd=" + std::to_string(showCmd) +
-                "\r\nFlags=0\r\nPixelsPerInch={DPI}\r\nMinMaxPos({W}x{H})=-1,-1,-1,-1\r\nMinMaxPos=-1,-1,-1,-1\r\n"
-                "NormPos({W}x{H})=" +
-                normPos + "\r\nNormPos=" + normPos + "\r\n");
+    return Fill(
+        "FormVersion=0\r\nShowCmd=" + std::to_string(showCmd) +
+        "\r\nFlags=0\r\nPixelsPerInch={DPI}\r\nMinMaxPos({W}x{H})=-1,-1,-1,-1\r\nMinMaxPos=-1,-1,-1,-1\r\n"
+        "NormPos({W}x{H})=" +
+        normPos + "\r\nNormPos=" + normPos + "\r\n");
 }
 
 std::array<int, 4> Numbers(const std::string& text) {
     std::array<int, 4> numbers{};
     char comma = 0;
-    std::istringstream(text) >> numbers[0] >> comma >> numbers[1] >> comma >> numbers[2] >> comma >> numbers[3];
+    std::istringstream(text) >> numbers[0] >> comma >> numbers[1] >> comma >> numbers[2] >> comma >>
+        numbers[3];
     return numbers;
 }
 
@@ -82,13 +83,13 @@ TEST_F(StoredSettingsTest, FirstRunWritesTheDesignedSettings) {
     EXPECT_FALSE(m_form->Lbl_DirChange->isVisible());
     EXPECT_FALSE(fs::exists(IniPath())) << "nothing is written before the end";
     Close();
-    EXPECT_EQ(ReadFile(IniPath()),
-              "[Mainform]\r\n" + PlacementLines(Designed, 1) + "CB_DaveruroroPfad_Text=Eigene Dateien\r\n\r\n");
+    EXPECT_EQ(ReadFile(IniPath()), "[Mainform]\r\n" + PlacementLines(Designed, 1) +
+                                       "CB_DaveruroroPfad_Text=Eigene Dateien\r\n\r\n");
 }
 
 struct ApplyCase {
     const char* name;
-    std::string stored; // the lines of "Mainform", with the screen's facts to fill in
+    std::string stored;  // the lines of "Mainform", with the screen's facts to fill in
     std::string normPos; // the outer rectangle of the window after the start
     int showCmd;         // its state after the start: 1 normal, 2 minimised, 3 maximised
     std::string folder;
@@ -101,8 +102,8 @@ void PrintTo(const ApplyCase& c, std::ostream* os) {
 
 class ApplyTest : public StoredSettingsTest, public testing::WithParamInterface<ApplyCase> {};
 
-// After the start the window shows what was applied, FormShow has run with the folder now in the field, and the
-// end stores the window as it is.
+// After the start the window shows what was applied, FormShow has run with the folder now in the field, and
+// the end stores the window as it is.
 TEST_P(ApplyTest, AppliesWhatIsStoredBeforeFormShow) {
     const ApplyCase& c = GetParam();
     WriteFile(IniPath(), Fill("[Mainform]\r\n" + c.stored));
@@ -123,7 +124,8 @@ TEST_P(ApplyTest, AppliesWhatIsStoredBeforeFormShow) {
     if (c.error.empty()) {
         EXPECT_EQ(m_form->Errors().Text(), "");
     } else {
-        EXPECT_EQ(m_form->Errors().Text().toStdString(), "Einstellungsdatei " + IniPath().string() + ", " + c.error);
+        EXPECT_EQ(m_form->Errors().Text().toStdString(),
+                  "Einstellungsdatei " + IniPath().string() + ", " + c.error);
         EXPECT_TRUE(m_form->Errors().isVisible());
     }
 
@@ -142,10 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "NormPos({W}x{H})=100,50,700,650\r\nPixelsPerInch={DPI}\r\nShowCmd=1\r\n"
                   "CB_DaveruroroPfad_Text=/routen\r\n",
                   "100,50,700,650", 1, "/routen", ""},
-        ApplyCase{"folder_key_in_small_letters", "cb_daveruroropfad_text=/routen\r\n", Designed, 1, "/routen", ""},
-        ApplyCase{"form_version_below_zero_applies_nothing",
-                  "FormVersion=-1\r\nNormPos=100,50,700,650\r\nShowCmd=3\r\nCB_DaveruroroPfad_Text=/routen\r\n",
-                  Designed, 1, "Eigene Dateien", ""},
+        ApplyCase{"folder_key_in_small_letters", "cb_daveruroropfad_text=/routen\r\n", Designed, 1, "/routen",
+                  ""},
+        ApplyCase{
+            "form_version_below_zero_applies_nothing",
+            "FormVersion=-1\r\nNormPos=100,50,700,650\r\nShowCmd=3\r\nCB_DaveruroroPfad_Text=/routen\r\n",
+            Designed, 1, "Eigene Dateien", ""},
         ApplyCase{"another_screen_size_uses_the_plain_keys",
                   "NormPos(1x1)=300,300,900,900\r\nNormPos=200,100,800,700\r\n", "200,100,800,700", 1,
                   "Eigene Dateien", ""},
@@ -153,37 +157,42 @@ INSTANTIATE_TEST_SUITE_P(
                   "NormPos=200,100,800,700\r\nNormPos({W}x{H})=10,20,600,640\r\n", "10,20,600,640", 1,
                   "Eigene Dateien", ""},
         ApplyCase{"another_resolution_applies_state_and_folder_only",
-                  "PixelsPerInch={DPI2}\r\nNormPos=100,50,700,650\r\nShowCmd=3\r\nCB_DaveruroroPfad_Text=/routen\r\n",
+                  "PixelsPerInch={DPI2}\r\nNormPos=100,50,700,650\r\nShowCmd=3\r\nCB_DaveruroroPfad_Text=/"
+                  "routen\r\n",
                   Designed, 3, "/routen", ""},
         ApplyCase{"no_stored_position_reads_no_resolution",
                   "PixelsPerInch=x\r\nCB_DaveruroroPfad_Text=/routen\r\n", Designed, 1, "/routen", ""},
-        ApplyCase{"bad_numbers_in_the_rectangle_keep_the_current_ones", "NormPos=100 x,,\r\n", "100,0,576,620", 1,
+        ApplyCase{"bad_numbers_in_the_rectangle_keep_the_current_ones", "NormPos=100 x,,\r\n",
+                  "100,0,576,620", 1, "Eigene Dateien", ""},
+        ApplyCase{"left_not_less_than_right_is_ignored", "NormPos=600,0,600,620\r\n", Designed, 1,
                   "Eigene Dateien", ""},
-        ApplyCase{"left_not_less_than_right_is_ignored", "NormPos=600,0,600,620\r\n", Designed, 1, "Eigene Dateien",
-                  ""},
         ApplyCase{"empty_folder", "CB_DaveruroroPfad_Text=\r\n", Designed, 1, "", ""},
-        ApplyCase{"show_command_2_minimises_after_the_show", "ShowCmd=2\r\n", Designed, 2, "Eigene Dateien", ""},
+        ApplyCase{"show_command_2_minimises_after_the_show", "ShowCmd=2\r\n", Designed, 2, "Eigene Dateien",
+                  ""},
         ApplyCase{"show_command_7_minimises_too", "ShowCmd=7\r\n", Designed, 2, "Eigene Dateien", ""},
         ApplyCase{"show_command_3_maximises", "ShowCmd=3\r\nNormPos=100,50,700,650\r\n", "100,50,700,650", 3,
                   "Eigene Dateien", ""},
         ApplyCase{"other_show_commands_open_normal", "ShowCmd=4\r\n", Designed, 1, "Eigene Dateien", ""},
         ApplyCase{"empty_numbers_read_as_0", "FormVersion=\r\nShowCmd=\r\nFlags=\r\n", Designed, 1,
                   "Eigene Dateien", ""},
-        ApplyCase{"bad_form_version_applies_nothing",
-                  "FormVersion=x\r\nNormPos=100,50,700,650\r\nShowCmd=3\r\nCB_DaveruroroPfad_Text=/routen\r\n",
-                  Designed, 1, "Eigene Dateien",
-                  "Abschnitt Mainform, Schlüssel FormVersion: 'x' ist kein gültiger Integerwert"},
+        ApplyCase{
+            "bad_form_version_applies_nothing",
+            "FormVersion=x\r\nNormPos=100,50,700,650\r\nShowCmd=3\r\nCB_DaveruroroPfad_Text=/routen\r\n",
+            Designed, 1, "Eigene Dateien",
+            "Abschnitt Mainform, Schlüssel FormVersion: 'x' ist kein gültiger Integerwert"},
         ApplyCase{"bad_flags_applies_nothing",
                   "Flags=1.5\r\nNormPos=100,50,700,650\r\nShowCmd=3\r\nCB_DaveruroroPfad_Text=/routen\r\n",
                   Designed, 1, "Eigene Dateien",
                   "Abschnitt Mainform, Schlüssel Flags: '1.5' ist kein gültiger Integerwert"},
         ApplyCase{"bad_resolution_applies_nothing",
-                  "PixelsPerInch=96dpi\r\nNormPos=100,50,700,650\r\nShowCmd=3\r\nCB_DaveruroroPfad_Text=/routen\r\n",
+                  "PixelsPerInch=96dpi\r\nNormPos=100,50,700,650\r\nShowCmd=3\r\nCB_DaveruroroPfad_Text=/"
+                  "routen\r\n",
                   Designed, 1, "Eigene Dateien",
                   "Abschnitt Mainform, Schlüssel PixelsPerInch: '96dpi' ist kein gültiger Integerwert"},
         ApplyCase{"bad_show_command_keeps_the_placement_but_not_the_folder",
-                  "ShowCmd=max\r\nNormPos=100,50,700,650\r\nCB_DaveruroroPfad_Text=/routen\r\n", "100,50,700,650", 1,
-                  "Eigene Dateien", "Abschnitt Mainform, Schlüssel ShowCmd: 'max' ist kein gültiger Integerwert"}),
+                  "ShowCmd=max\r\nNormPos=100,50,700,650\r\nCB_DaveruroroPfad_Text=/routen\r\n",
+                  "100,50,700,650", 1, "Eigene Dateien",
+                  "Abschnitt Mainform, Schlüssel ShowCmd: 'max' ist kein gültiger Integerwert"}),
     [](const testing::TestParamInfo<ApplyCase>& param) { return std::string(param.param.name); });
 
 TEST_F(StoredSettingsTest, AKeyInOtherLettersKeepsItsLineOtherSectionsStayAndCommentsGo) {
@@ -194,9 +203,9 @@ TEST_F(StoredSettingsTest, AKeyInOtherLettersKeepsItsLineOtherSectionsStayAndCom
     m_form->CB_DaveruroroPfad->setText(Routes());
     EXPECT_TRUE(m_form->Lbl_DirChange->isVisible());
     Close();
-    EXPECT_EQ(ReadFile(IniPath()), "[Other]\r\nx=1\r\n\r\n[Mainform]\r\nCB_DaveruroroPfad_Text=" +
-                                       m_routes.Path().string() + "\r\n" + PlacementLines(Designed, 1) +
-                                       "\r\n[Zuletzt]\r\ny=2\r\n\r\n");
+    EXPECT_EQ(ReadFile(IniPath()),
+              "[Other]\r\nx=1\r\n\r\n[Mainform]\r\nCB_DaveruroroPfad_Text=" + m_routes.Path().string() +
+                  "\r\n" + PlacementLines(Designed, 1) + "\r\n[Zuletzt]\r\ny=2\r\n\r\n");
 }
 
 TEST_F(StoredSettingsTest, ADoubledSectionIsReadInItsFirstCopyAndBothAreWrittenBack) {
@@ -206,15 +215,17 @@ TEST_F(StoredSettingsTest, ADoubledSectionIsReadInItsFirstCopyAndBothAreWrittenB
     EXPECT_EQ(m_form->CB_DaveruroroPfad->text(), "/erste");
     EXPECT_FALSE(m_form->isMaximized());
     Close();
-    EXPECT_EQ(ReadFile(IniPath()), "[Mainform]\r\nCB_DaveruroroPfad_Text=/erste\r\n" + PlacementLines(Designed, 1) +
-                                       "\r\n[MAINFORM]\r\nCB_DaveruroroPfad_Text=/zweite\r\nShowCmd=3\r\n\r\n");
+    EXPECT_EQ(ReadFile(IniPath()),
+              "[Mainform]\r\nCB_DaveruroroPfad_Text=/erste\r\n" + PlacementLines(Designed, 1) +
+                  "\r\n[MAINFORM]\r\nCB_DaveruroroPfad_Text=/zweite\r\nShowCmd=3\r\n\r\n");
 }
 
 TEST_F(StoredSettingsTest, TheNextStartWatchesTheStoredFolderWithoutTheBlanksAtItsEnd) {
     Start();
     m_form->CB_DaveruroroPfad->setText(Routes() + "  ");
     Close();
-    EXPECT_THAT(ReadFile(IniPath()), HasSubstr("\r\nCB_DaveruroroPfad_Text=" + m_routes.Path().string() + "  \r\n"));
+    EXPECT_THAT(ReadFile(IniPath()),
+                HasSubstr("\r\nCB_DaveruroroPfad_Text=" + m_routes.Path().string() + "  \r\n"));
 
     Start();
     EXPECT_EQ(m_form->CB_DaveruroroPfad->text(), Routes());
@@ -232,7 +243,7 @@ TEST_F(StoredSettingsTest, TheNextStartRestoresPlaceSizeAndState) {
     ASSERT_TRUE(WaitUntil([this] { return m_form->isMaximized(); }));
     Close();
     const IniContent written = IniContent::Parse(ReadFile(IniPath()));
-    EXPECT_EQ(written.Value("Mainform", "NormPos"), "123,45,439,384");
+    EXPECT_EQ(written.Value("Mainform", "NormPos"), "123,45,539,384");
     EXPECT_EQ(written.Value("Mainform", "ShowCmd"), "3");
 
     Start();
@@ -247,7 +258,8 @@ TEST_F(StoredSettingsTest, AWindowDestroyedWithoutClosingStoresToo) {
     Start();
     m_form->CB_DaveruroroPfad->setText(Routes());
     m_form.reset();
-    EXPECT_THAT(ReadFile(IniPath()), HasSubstr("\r\nCB_DaveruroroPfad_Text=" + m_routes.Path().string() + "\r\n"));
+    EXPECT_THAT(ReadFile(IniPath()),
+                HasSubstr("\r\nCB_DaveruroroPfad_Text=" + m_routes.Path().string() + "\r\n"));
 }
 
 // The program starts with the designed values, tells why, and the user's file is not replaced by them.
