@@ -7,7 +7,6 @@
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sys/wait.h>
 #include <thread>
 
@@ -20,6 +19,22 @@ namespace fs = std::filesystem;
 const std::string Route =
     "Start bei Abzweig (840305,4812345) Ulm.\r\nZiel bei Rathaus (1053420,4822000) Augsburg.\r\n";
 const std::string Itinerary = "867514|4820958|Ulm|0|\r\n1089500|4836667|Augsburg|2|\r\n";
+
+// The text between the first begin and the end behind it, or empty.
+std::string Between(const std::string& text, const std::string& begin, const std::string& end) {
+    const std::size_t from = text.find(begin);
+    const std::size_t to = from == std::string::npos ? from : text.find(end, from + begin.size());
+    return to == std::string::npos ? "" : text.substr(from + begin.size(), to - from - begin.size());
+}
+
+std::string FirstRunFile(const std::string& dpi, const std::string& size) {
+    std::string text = "[Mainform]\r\nFormVersion=0\r\nShowCmd=1\r\nFlags=0\r\n";
+    text += "PixelsPerInch=" + dpi + "\r\n";
+    text += "MinMaxPos(" + size + ")=-1,-1,-1,-1\r\nMinMaxPos=-1,-1,-1,-1\r\n";
+    text += "NormPos(" + size + ")=0,0,576,620\r\nNormPos=0,0,576,620\r\n";
+    text += "CB_DaveruroroPfad_Text=Eigene Dateien\r\n\r\n";
+    return text;
+}
 
 class SettingsEndToEndTest : public test::SettingsFolder {
 protected:
@@ -95,19 +110,15 @@ TEST_F(SettingsEndToEndTest, TheFirstRunLeavesTheSettingsFileAndTheNextRunWatche
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(CarryRouteFrom(m_dir / "Eigene Dateien"));
     ASSERT_NO_FATAL_FAILURE(Terminate());
-    const std::regex firstRun("\\[Mainform\\]\r\n"
-                              "FormVersion=0\r\n"
-                              "ShowCmd=1\r\n"
-                              "Flags=0\r\n"
-                              "PixelsPerInch=[0-9]+\r\n"
-                              "MinMaxPos\\([0-9]+x[0-9]+\\)=-1,-1,-1,-1\r\n"
-                              "MinMaxPos=-1,-1,-1,-1\r\n"
-                              "NormPos\\([0-9]+x[0-9]+\\)=0,0,576,620\r\n"
-                              "NormPos=0,0,576,620\r\n"
-                              "CB_DaveruroroPfad_Text=Eigene Dateien\r\n"
-                              "\r\n");
+    // The program's screen size and resolution are read back from the file; everything else is fixed.
     const std::string written = ReadBytes(IniPath());
-    EXPECT_TRUE(std::regex_match(written, firstRun)) << written;
+    const std::string dpi = Between(written, "PixelsPerInch=", "\r\n");
+    const std::string size = Between(written, "MinMaxPos(", ")");
+    EXPECT_EQ(written, FirstRunFile(dpi, size));
+    EXPECT_TRUE(!dpi.empty() && dpi.find_first_not_of("0123456789") == std::string::npos) << dpi;
+    EXPECT_TRUE(size.find('x') != std::string::npos &&
+                size.find_first_not_of("0123456789x") == std::string::npos)
+        << size;
 
     const fs::path stored = m_dir / "Weglisten";
     fs::create_directory(stored);
