@@ -2,7 +2,6 @@
 
 #include "platform/TextCompare.h"
 
-
 namespace kalmo {
 namespace {
 
