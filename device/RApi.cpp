@@ -11,8 +11,9 @@
 namespace kalmo {
 namespace {
 
-// Every name the binding looks up, in this order, once per process. Only eight are ever called; the others are
-// held so that the set of bound entry points stays the one the program has always had.
+// Every name the binding looks up, in this order, once per process. Only eight are ever called; the others
+// are held so that the set of bound entry points stays the one the program has always had.
+// clang-format off
 constexpr std::array<const char*, 63> BoundNames = {
     "CeRapiInit",          "CeRapiInitEx",          "CeRapiUninit",          "CeFindAllFiles",
     "RapiFreeBuffer",      "CeCreateDatabase",      "CeDeleteDatabase",      "CeDeleteRecord",
@@ -30,6 +31,7 @@ constexpr std::array<const char*, 63> BoundNames = {
     "CeSHGetShortcutTarget", "CeCheckPassword",     "CeGetFileTime",         "CeSetFileTime",
     "CeGetVersionEx",      "CeGetWindow",           "CeGetWindowLong",       "CeGetWindowText",
     "CeGetClassName",      "CeGlobalMemoryStatus",  "CeGetSystemPowerStatusEx"};
+// clang-format on
 
 // Slot numbers (0-based positions in BoundNames) of the entry points that have wrappers.
 enum Slot : std::size_t {
@@ -67,8 +69,7 @@ std::array<void*, BoundNames.size()> EntryPoints{};
 std::atomic<DynamicLibrary*> RapiLibrary{nullptr};
 std::mutex LoadMutex;
 
-template <typename Function>
-Function* EntryPoint(Slot slot) {
+template <typename Function> Function* EntryPoint(Slot slot) {
     if (!LoadRapi()) {
         return nullptr;
     }

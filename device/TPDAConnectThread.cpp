@@ -19,8 +19,8 @@ constexpr const char* CfCardFolder = "\\CF CARD\\ITN";
 constexpr auto ConnectTimeout = 1000ms;
 // The rest between two passes that reached the handheld.
 constexpr auto PassPause = 500ms;
-// The rest after a pass that could not even ask (no library, request refused) or failed on an error: without it
-// the loop would ask again at once, over and over, and keep a processor busy.
+// The rest after a pass that could not even ask (no library, request refused) or failed on an error: without
+// it the loop would ask again at once, over and over, and keep a processor busy.
 constexpr auto RetryPause = 1000ms;
 
 struct FolderSearch {
@@ -64,11 +64,19 @@ void TPDAConnectThread::RunPass() {
         }
         requested = true;
 
+        const auto requestTime = std::chrono::steady_clock::now();
         const WaitResult wait =
             WaitForReadable(static_cast<int>(RapiInit.heRapiInit), StopEvent(), ConnectTimeout);
         if (wait != WaitResult::Signalled || RapiInit.hrRapiInit != 0) {
             SetNotConnected();
             CeRapiUninit();
+            // A library that reports the failure at once would otherwise be asked again at once: such a pass
+            // takes as long as one that waited in vain.
+            const auto waited = std::chrono::steady_clock::now() - requestTime;
+            if (waited < ConnectTimeout) {
+                SleepUnlessTerminated(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(ConnectTimeout - waited));
+            }
             return;
         }
 

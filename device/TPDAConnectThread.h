@@ -21,11 +21,12 @@ public:
     std::string DevicePath() const { return m_devicePath.load(); }
     // Names found in the device folder, in the order first seen.
     TThreadStringList& DeviceFiles() { return m_deviceFiles; }
-    // Set when a name is added; the window clears it after rebuilding its list, and sets it to ask for a rebuild.
+    // Set when a name is added; the window clears it after rebuilding its list, and sets it to ask for a
+    // rebuild.
     std::atomic<bool> DeviceFilesChanged{false};
 
-    // Merges the names of a find-data array into DeviceFiles. Virtual so that a derived monitor (a test's) can
-    // see or fail the merge.
+    // Merges the names of a find-data array into DeviceFiles. Virtual so that a derived monitor (a test's)
+    // can see or fail the merge.
     virtual void UpdateDeviceFiles(const CE_FIND_DATA* findData, DWORD count);
 
 protected:

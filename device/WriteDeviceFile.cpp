@@ -54,7 +54,8 @@ bool WriteDeviceFile(const std::string& fileName, const std::vector<std::string>
     bool written = false;
     bool created = false;
     try {
-        DeviceFileHandle file(CeCreateFile(path.data(), GENERIC_WRITE, ShareReadWrite, nullptr, CREATE_ALWAYS, 0, 0));
+        DeviceFileHandle file(
+            CeCreateFile(path.data(), GENERIC_WRITE, ShareReadWrite, nullptr, CREATE_ALWAYS, 0, 0));
         if (file.Get() == INVALID_HANDLE_VALUE) {
             return false;
         }

@@ -76,13 +76,11 @@ FolderReadResult TFileChangeThread::ReadChanges(FolderChangeBatch& batch) {
 void TFileChangeThread::Execute() {
     auto queue = std::make_shared<TThreadStringList>();
     PublishRouteQueue(queue);
-    // On every way out: the queue is withdrawn (and destroyed once the window lets go of it) and the folder
-    // closed.
+    // On every way out the queue is withdrawn; it is destroyed once the window lets go of it too.
     struct BodyEnd {
         TFileChangeThread& thread;
         ~BodyEnd() {
             thread.m_watching = false;
-            thread.m_dirHandle.Close();
             thread.PublishRouteQueue(nullptr);
         }
     } bodyEnd{*this};
@@ -93,6 +91,11 @@ void TFileChangeThread::Execute() {
     m_watching = true;
     Watch(*queue);
     m_watching = false;
+    if (Terminated()) {
+        // Closing the folder waits for the kernel (milliseconds): on a stop it is left to the destructor, on
+        // the owner's thread, so that the thread ends at once.
+        return;
+    }
     m_dirHandle.Close();
     // Watching has ended (the folder went away, or the handle was closed) but the paths already queued stay
     // for the window until the stop request. Waiting on the stop event costs nothing.

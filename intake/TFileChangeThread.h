@@ -32,8 +32,8 @@ public:
     std::shared_ptr<TThreadStringList> RouteQueue() const;
 
     // Ends a pending change read at once; safe from any thread, while the watcher is blocked, before it
-    // starts and after it ended. The watcher itself closes the folder once its read has returned, so that no
-    // descriptor is closed while it may be in use.
+    // starts and after it ended. No descriptor is closed here, where the watcher may still be using it: the
+    // watcher closes the folder once its read has returned, or, after a stop request, the destructor does.
     void CloseDirHandle();
     const FolderChangeReader& DirHandle() const { return m_dirHandle; }
 

@@ -4,8 +4,8 @@
 
 namespace kalmo {
 
-// A library loaded at run time (dlopen), closed again when the object goes. Not copyable: one object, one hold on
-// the library.
+// A library loaded at run time (dlopen), closed again when the object goes. Not copyable: one object, one
+// hold on the library.
 class DynamicLibrary {
 public:
     // Loads the library; a plain name goes through the ordinary search, which begins at the program's folder.
@@ -22,8 +22,7 @@ public:
     void* SymbolAddress(const char* name) const;
 
     // The exported function of that name as a typed pointer, or null.
-    template <typename Function>
-    Function* GetFunction(const char* name) const {
+    template <typename Function> Function* GetFunction(const char* name) const {
         return reinterpret_cast<Function*>(SymbolAddress(name));
     }
 

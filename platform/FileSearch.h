@@ -7,9 +7,9 @@
 namespace kalmo {
 
 // The names in folder that end in extension (".txt"), its ASCII letters matched in any case, in the order the
-// system lists them. Names beginning with "." are left out; hidden files and sub-folders whose names match are
-// included, as a search by name finds them. A missing or unreadable folder, or an empty folder text, gives no
-// names.
+// system lists them. Names beginning with "." are left out; hidden files and sub-folders whose names match
+// are included, as a search by name finds them. A missing or unreadable folder, or an empty folder text,
+// gives no names.
 std::vector<std::string> FindFilesByExtension(const std::string& folder, std::string_view extension);
 
 // Whether name ends in extension, its ASCII letters matched in any case.

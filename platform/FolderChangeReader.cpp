@@ -95,11 +95,12 @@ FolderReadResult FolderChangeReader::Read(FolderChangeBatch& batch, const Event&
     batch.Clear();
     for (;;) {
         ++m_readCount;
-        if (m_inotifyFd < 0) {
+        const int fd = m_inotifyFd.load();
+        if (fd < 0) {
             errno = EBADF;
             return FolderReadResult::Failed;
         }
-        pollfd fds[3] = {{m_cancel.Fd(), POLLIN, 0}, {stop.Fd(), POLLIN, 0}, {m_inotifyFd, POLLIN, 0}};
+        pollfd fds[3] = {{m_cancel.Fd(), POLLIN, 0}, {stop.Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
         if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -109,7 +110,7 @@ FolderReadResult FolderChangeReader::Read(FolderChangeBatch& batch, const Event&
         if ((fds[0].revents | fds[1].revents) != 0) {
             return FolderReadResult::Cancelled;
         }
-        const ssize_t count = ::read(m_inotifyFd, m_buffer.get(), kBufferSize);
+        const ssize_t count = ::read(fd, m_buffer.get(), kBufferSize);
         if (count < 0) {
             if (errno == EINTR || errno == EAGAIN) {
                 continue; // woken without a record: wait again
@@ -144,7 +145,7 @@ FolderReadResult FolderChangeReader::Read(FolderChangeBatch& batch, const Event&
 
 bool FolderChangeReader::ListFiles(std::vector<std::string>& names) const {
     names.clear();
-    if (m_inotifyFd < 0) {
+    if (!IsOpen()) {
         errno = EBADF;
         return false;
     }
@@ -177,9 +178,9 @@ bool FolderChangeReader::ListFiles(std::vector<std::string>& names) const {
 }
 
 void FolderChangeReader::Close() {
-    if (m_inotifyFd >= 0) {
-        ::close(m_inotifyFd);
-        m_inotifyFd = -1;
+    const int fd = m_inotifyFd.exchange(-1);
+    if (fd >= 0) {
+        ::close(fd); // with a watch on it this waits for the kernel's grace period: milliseconds
     }
     m_path.clear();
 }

@@ -57,7 +57,7 @@ public:
     // False, with errno set, when path is no folder that can be watched (missing, not a folder, no access,
     // empty).
     bool Open(const std::string& path, std::initializer_list<FolderChangeKind> kinds);
-    bool IsOpen() const { return m_inotifyFd >= 0; }
+    bool IsOpen() const { return m_inotifyFd.load() >= 0; } // any thread
     // Blocks until the system reports changes, Cancel() is called or stop is set. The cancel and the stop win
     // over pending changes, which stay pending for a later read.
     FolderReadResult Read(FolderChangeBatch& batch, const Event& stop);
@@ -74,10 +74,11 @@ public:
     std::uint64_t ReadCount() const { return m_readCount.load(); }
 
 private:
-    int m_inotifyFd = -1;
+    // Changed by the owner only; atomic so that IsOpen may be asked on any thread.
+    std::atomic<int> m_inotifyFd{-1};
     std::string m_path;
     Event m_cancel;
-    std::unique_ptr<char[]> m_buffer; // one read's records, aligned for struct inotify_event
+    std::unique_ptr<char[]> m_buffer; // one read's records
     std::atomic<std::uint64_t> m_readCount{0};
 };
 

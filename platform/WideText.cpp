@@ -9,8 +9,8 @@ bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// Decodes one well-formed UTF-8 sequence at the front of text; 0 when there is none (then the caller takes the
-// first byte on its own).
+// Decodes one well-formed UTF-8 sequence at the front of text; 0 when there is none (then the caller takes
+// the first byte on its own).
 std::size_t DecodeUtf8(std::string_view text, char32_t& codePoint) {
     const auto lead = static_cast<unsigned char>(text[0]);
     std::size_t length = 0;

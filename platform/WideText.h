@@ -10,11 +10,11 @@ namespace kalmo {
 // A device path: at most 260 UTF-16 code units and a closing zero, zero-filled.
 using DevicePathBuffer = std::array<char16_t, 261>;
 
-// Converts narrow text (the locale's encoding, UTF-8 here) into the zero-filled buffer. False, with the buffer
-// all zeros, when the text needs more than 260 code units or holds a zero byte: such a path would name another
-// file than the one asked for. A byte that does not begin a well-formed UTF-8 sequence is taken as the Latin-1
-// character of that value, so that a name written in the old single-byte code page still reaches the handheld
-// under its own letters.
+// Converts narrow text (the locale's encoding, UTF-8 here) into the zero-filled buffer. False, with the
+// buffer all zeros, when the text needs more than 260 code units or holds a zero byte: such a path would name
+// another file than the one asked for. A byte that does not begin a well-formed UTF-8 sequence is taken as
+// the Latin-1 character of that value, so that a name written in the old single-byte code page still reaches
+// the handheld under its own letters.
 bool ToDevicePath(std::string_view text, DevicePathBuffer& buffer);
 
 // UTF-16 up to the first zero unit, at most maxUnits units, as narrow text. A lone surrogate becomes U+FFFD.

@@ -13,7 +13,8 @@ namespace kalmo::standin {
 namespace {
 
 constexpr std::size_t MaxPathUnits = 260;
-constexpr std::size_t MaxNameUnits = 259; // the find record's name field holds 260 units with the closing zero
+constexpr std::size_t MaxNameUnits =
+    259; // the find record's name field holds 260 units with the closing zero
 
 class UniqueFd {
 public:
@@ -155,7 +156,8 @@ std::optional<std::string> StoredName(int folderFd, const std::u16string& name) 
 
 bool IsType(int folderFd, const std::string& name, mode_t type) {
     struct stat info {};
-    return ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && (info.st_mode & S_IFMT) == type;
+    return ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           (info.st_mode & S_IFMT) == type;
 }
 
 } // namespace
@@ -178,7 +180,8 @@ UniqueFd OpenFolder(const std::string& root, const std::vector<std::u16string>& 
         if (!name) {
             return UniqueFd();
         }
-        current = UniqueFd(::openat(current.Get(), name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        current =
+            UniqueFd(::openat(current.Get(), name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return current;
 }
@@ -258,7 +261,8 @@ int DeviceStorage::Open(const char16_t* path, int flags) const {
     } else {
         Utf16ToUtf8(parsed->leaf, name);
     }
-    // Without blocking, so that a pipe placed in the folder cannot hold the caller; then only a plain file stays.
+    // Without blocking, so that a pipe placed in the folder cannot hold the caller; then only a plain file
+    // stays.
     UniqueFd file(::openat(folderFd.Get(), name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     struct stat info {};
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -278,7 +282,8 @@ bool DeviceStorage::Delete(const char16_t* path) const {
         return false;
     }
     const auto name = StoredName(folderFd.Get(), parsed->leaf);
-    return name && IsType(folderFd.Get(), *name, S_IFREG) && ::unlinkat(folderFd.Get(), name->c_str(), 0) == 0;
+    return name && IsType(folderFd.Get(), *name, S_IFREG) &&
+           ::unlinkat(folderFd.Get(), name->c_str(), 0) == 0;
 }
 
 } // namespace kalmo::standin

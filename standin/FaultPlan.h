@@ -12,8 +12,8 @@ enum class Fault : std::size_t { Refuse, Hang, ConnectFail, Detach, Find, Create
 
 // The faults that RAPI_FAULTS asks for: a comma-separated list of
 //     name[=N][*K]
-// name: refuse, hang, connect-fail, detach, find, create, write, delete. "=N" only for write: the N-th write on
-// each open file fails (default 1). "*K": the fault fires K times, then it is spent (default: every time).
+// name: refuse, hang, connect-fail, detach, find, create, write, delete. "=N" only for write: the N-th write
+// on each open file fails (default 1). "*K": the fault fires K times, then it is spent (default: every time).
 class FaultPlan {
 public:
     // Nothing when the text is not of that form.

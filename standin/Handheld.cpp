@@ -40,7 +40,8 @@ std::string Narrow(const WCHAR* path) {
     return Utf16ToUtf8(text.substr(0, 300), narrow) ? narrow : "(not UTF-16)";
 }
 
-// open() flags for the handheld's access bits and creation disposition; -1 for a disposition it does not know.
+// open() flags for the handheld's access bits and creation disposition; -1 for a disposition it does not
+// know.
 int OpenFlags(DWORD access, DWORD disposition) {
     int flags = O_RDONLY;
     if ((access & GENERIC_WRITE) != 0) {
@@ -85,8 +86,8 @@ Handheld& Handheld::Instance() {
     return *instance;
 }
 
-Handheld::Handheld() : m_debug(Environment("RAPI_DEBUG") != nullptr && std::strcmp(Environment("RAPI_DEBUG"), "0") != 0) {
-}
+Handheld::Handheld()
+    : m_debug(Environment("RAPI_DEBUG") != nullptr && std::strcmp(Environment("RAPI_DEBUG"), "0") != 0) {}
 
 std::string Handheld::DeviceRoot() const {
     if (m_rootSet) {
@@ -153,8 +154,8 @@ void Handheld::Record(std::string_view entryPoint, const WCHAR* path) {
 
 void Handheld::Report(std::string_view entryPoint, long long result) const {
     if (m_debug) {
-        std::fprintf(stderr, "RAPI.DLL: %.*s -> %lld\n", static_cast<int>(entryPoint.size()), entryPoint.data(),
-                     result);
+        std::fprintf(stderr, "RAPI.DLL: %.*s -> %lld\n", static_cast<int>(entryPoint.size()),
+                     entryPoint.data(), result);
     }
 }
 
@@ -168,8 +169,8 @@ HRESULT Handheld::RapiInitEx(RAPIINIT* init) {
         Report("CeRapiInitEx", E_FAIL);
         return E_FAIL;
     }
-    // The outcome is written now, on the caller's thread, and only announced later by the event: the caller reads
-    // the record after its wait, and nothing else ever writes it.
+    // The outcome is written now, on the caller's thread, and only announced later by the event: the caller
+    // reads the record after its wait, and nothing else ever writes it.
     init->heRapiInit = static_cast<DWORD>(m_event.Fd());
     init->hrRapiInit = m_faults.Fire(Fault::ConnectFail) ? E_FAIL : S_OK;
     m_detached = m_faults.Fire(Fault::Detach);
@@ -206,9 +207,10 @@ BOOL Handheld::FindAllFiles(const WCHAR* pattern, DWORD /*flags*/, DWORD* foundC
         Report("CeFindAllFiles", 0);
         return 0;
     }
-    // Never a null array, also for an empty folder: a successful search always hands out something to release.
-    auto* records = static_cast<CE_FIND_DATA*>(std::calloc(std::max<std::size_t>(found->size(), 1),
-                                                           sizeof(CE_FIND_DATA)));
+    // Never a null array, also for an empty folder: a successful search always hands out something to
+    // release.
+    auto* records = static_cast<CE_FIND_DATA*>(
+        std::calloc(std::max<std::size_t>(found->size(), 1), sizeof(CE_FIND_DATA)));
     if (records == nullptr) {
         return 0;
     }

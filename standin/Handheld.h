@@ -15,8 +15,8 @@
 namespace kalmo::standin {
 
 // The emulated handheld behind the library's entry points: its storage folder, the connection, the open files
-// and the find arrays handed out, and the faults asked for. Every entry point takes one lock, so the monitor's
-// thread and the window's thread may call at once.
+// and the find arrays handed out, and the faults asked for. Every entry point takes one lock, so the
+// monitor's thread and the window's thread may call at once.
 class Handheld {
 public:
     static Handheld& Instance();

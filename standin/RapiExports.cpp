@@ -22,8 +22,7 @@ namespace {
 
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
 
-template <typename Result, typename Call>
-Result Guarded(Result failure, Call call) noexcept {
+template <typename Result, typename Call> Result Guarded(Result failure, Call call) noexcept {
     try {
         return call(Handheld::Instance());
     } catch (...) {
@@ -101,7 +100,8 @@ RAPI_EXPORT void RapiStandinResetRecord() {
 }
 
 RAPI_EXPORT unsigned RapiStandinCallCount(const char* entryPoint) {
-    return Guarded(0u, [&](Handheld& handheld) { return entryPoint != nullptr ? handheld.CallCount(entryPoint) : 0u; });
+    return Guarded(
+        0u, [&](Handheld& handheld) { return entryPoint != nullptr ? handheld.CallCount(entryPoint) : 0u; });
 }
 
 RAPI_EXPORT std::size_t RapiStandinTrace(char* buffer, std::size_t size) {

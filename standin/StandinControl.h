@@ -3,8 +3,8 @@
 #include <cstddef>
 
 // The stand-in library's control entry points, for tests that run in the same process as the program's code.
-// They are looked up by name in the loaded library, like the remote API itself. A value set here wins over the
-// environment variable of the same purpose; null (or a negative delay) goes back to the variable.
+// They are looked up by name in the loaded library, like the remote API itself. A value set here wins over
+// the environment variable of the same purpose; null (or a negative delay) goes back to the variable.
 extern "C" {
 using RapiStandinSetDeviceRootFn = void(const char* path);
 using RapiStandinSetConnectDelayFn = void(int milliseconds);

@@ -2,16 +2,15 @@
 
 #include <QLineEdit>
 #include <QString>
-
 #include <functional>
 
 class QAction;
 
 namespace kalmo {
 
-// The route folder field: it shows a folder that is picked, never typed. The button at its right end or Alt+Down
-// opens a folder browser; a folder dropped on it gives its own path, a dropped file the path of its folder with
-// a closing "/". Every change of the text raises Change().
+// The route folder field: it shows a folder that is picked, never typed. The button at its right end or
+// Alt+Down opens a folder browser; a folder dropped on it gives its own path, a dropped file the path of its
+// folder with a closing "/". Every change of the text raises Change().
 class DirectoryEdit : public QLineEdit {
     Q_OBJECT
 
@@ -25,8 +24,8 @@ public:
     void SetFolderBrowser(FolderBrowser browser);
     // Opens the browser; a confirmed folder replaces the text.
     void Browse();
-    // Where the browser starts: the folder shown if it exists; for an empty field the folder last chosen in this
-    // run; otherwise "/".
+    // Where the browser starts: the folder shown if it exists; for an empty field the folder last chosen in
+    // this run; otherwise "/".
     QString StartFolder() const;
     QAction* BrowseAction() const { return m_browseAction; }
 

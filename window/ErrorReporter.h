@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <deque>
 
 class QPlainTextEdit;
@@ -10,8 +9,8 @@ class QPlainTextEdit;
 namespace kalmo {
 
 // The window in which errors that escape a handler are shown. It does not block: the program and its timer go
-// on behind it. There is only ever one: a further error is added to it, and an error that repeats the last one
-// counts up on its line instead of adding another.
+// on behind it. There is only ever one: a further error is added to it, and an error that repeats the last
+// one counts up on its line instead of adding another.
 class ErrorReporter : public QWidget {
     Q_OBJECT
 

@@ -2,7 +2,6 @@
 
 #include <QSocketNotifier>
 #include <QWidget>
-
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -63,7 +62,9 @@ SignalCloser::~SignalCloser() {
 void SignalCloser::OnSignal() {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t read = ::read(m_fd, &count, sizeof count);
-    m_window->close();
+    if (m_window) {
+        m_window->close();
+    }
 }
 
 } // namespace kalmo

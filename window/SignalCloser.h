@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QSocketNotifier;
-class QWidget;
 
 namespace kalmo {
 
-// Closes a window when the process receives SIGTERM, SIGINT or SIGHUP, as its close box would: the settings are
-// stored and the workers stopped on the way out. The signal handler only writes an eventfd; the window is closed
-// from the event loop, where that is allowed. One instance at a time.
+// Closes a window when the process receives SIGTERM, SIGINT or SIGHUP, as its close box would: the settings
+// are stored and the workers stopped on the way out. The signal handler only writes an eventfd; the window is
+// closed from the event loop, where that is allowed. One instance at a time.
 class SignalCloser : public QObject {
     Q_OBJECT
 
@@ -22,7 +23,7 @@ public:
 private:
     void OnSignal();
 
-    QWidget* m_window;
+    QPointer<QWidget> m_window;
     int m_fd;
     QSocketNotifier* m_notifier;
 };

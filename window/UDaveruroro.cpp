@@ -6,7 +6,6 @@
 #include "device/RApi.h"
 #include "device/WriteDeviceFile.h"
 #include "platform/FileSearch.h"
-#include "platform/TextCompare.h"
 #include "platform/WideText.h"
 #include "window/DirectoryEdit.h"
 #include "window/ErrorReporter.h"
@@ -20,7 +19,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
-
 #include <algorithm>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -29,8 +27,8 @@
 namespace kalmo {
 namespace {
 
-// Every list entry keeps the bytes of its name, since a file name need not be valid text in the locale; a route
-// list also keeps the folder in which it was found, so that deleting it deletes the file the user saw.
+// Every list entry keeps the bytes of its name, since a file name need not be valid text in the locale; a
+// route list also keeps the folder in which it was found, so that deleting it deletes the file the user saw.
 constexpr int NameRole = Qt::UserRole;
 constexpr int FolderRole = Qt::UserRole + 1;
 
@@ -250,8 +248,7 @@ void TForm1::CB_DaveruroroPfadChange() {
     Lbl_DirChange->show();
 }
 
-template <typename Handler>
-void TForm1::Guarded(Handler&& handler) {
+template <typename Handler> void TForm1::Guarded(Handler&& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
@@ -300,7 +297,8 @@ void TForm1::ShowDeviceFiles(bool connected) {
 void TForm1::ListRouteFiles() {
     const std::string folder = ToBytes(CB_DaveruroroPfad->text());
     for (const std::string& name : FindFilesByExtension(folder, ".txt")) {
-        if (m_listedRouteNames.insert(FoldCase(name)).second) {
+        if (!m_listedRouteNames.Contains(name)) {
+            m_listedRouteNames.Add(name);
             AddUnchecked(PCFilesCLB, name)->setData(FolderRole, QByteArray::fromStdString(folder));
         }
     }
@@ -362,7 +360,7 @@ void TForm1::DeletePcFiles() {
         if (::unlink(path.c_str()) != 0) {
             continue;
         }
-        m_listedRouteNames.erase(FoldCase(name));
+        m_listedRouteNames.Remove(name);
         delete PCFilesCLB->takeItem(i);
     }
 }

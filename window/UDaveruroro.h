@@ -3,16 +3,15 @@
 #include "device/TPDAConnectThread.h"
 #include "intake/TFileChangeThread.h"
 #include "window/DirectoryEdit.h"
+#include "window/ListedNames.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-
 #include <memory>
 #include <string>
-#include <unordered_set>
 
 namespace kalmo {
 
@@ -20,9 +19,9 @@ class ErrorReporter;
 class FormStorage;
 class IniFileStorage;
 
-// The main window: the connection state, the route folder, both file lists and the delete command. It owns the
-// device connection monitor and the route folder watcher, and reads what they publish once a second on its
-// timer; they never call into it.
+// The main window: the connection state, the route folder, both file lists and the delete command. It owns
+// the device connection monitor and the route folder watcher, and reads what they publish once a second on
+// its timer; they never call into it.
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -85,13 +84,11 @@ private:
     void DeletePcFiles();
     void DeleteDeviceFiles();
     // Runs a handler; an error that escapes it goes to the error window, and the program goes on.
-    template <typename Handler>
-    void Guarded(Handler&& handler);
+    template <typename Handler> void Guarded(Handler&& handler);
 
     ErrorReporter* m_errors;
-    // FoldCase of every name in PCFilesCLB, so that a tick finds out whether a name is listed without a search
-    // through the box.
-    std::unordered_set<std::string> m_listedRouteNames;
+    // The names in PCFilesCLB, so that a tick finds out whether a name is listed without a search through it.
+    ListedNames m_listedRouteNames;
     bool m_shown = false;
     bool m_settingsStored = false;
     bool m_destroyed = false;

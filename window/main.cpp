@@ -4,7 +4,6 @@
 #include "window/UDaveruroro.h"
 
 #include <QApplication>
-
 #include <clocale>
 #include <memory>
 

@@ -249,7 +249,8 @@ TEST_F(WatcherTest, ShutDownWhileBlockedInARead) {
             ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }));
             watcher.WaitFor();
             EXPECT_EQ(watcher.RouteQueue(), nullptr);
-            EXPECT_FALSE(watcher.DirHandle().IsOpen());
+            // Closed by the watcher when only the handle was closed; after a stop request, by the destructor.
+            EXPECT_EQ(watcher.DirHandle().IsOpen(), terminate);
             // The window's copy stays usable after the watcher let go of the queue.
             EXPECT_EQ(held->Count(), 1);
             EXPECT_EQ(held->Get(0), PathOf("Route.txt"));
@@ -300,13 +301,14 @@ TEST_F(WatcherTest, AFailedReadIsRetriedAfterAPause) {
     watcher.failReads = false;
     ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 1; }));
     EXPECT_EQ(Queued(watcher), Lines{PathOf("during.txt")});
-    // A pause is cut short by the stop request.
+    // Stopping while the reads fail completes.
     watcher.failReads = true;
     Write(Folder() / "wake.txt");
     const int reads = watcher.reads;
     ASSERT_TRUE(WaitUntil([&] { return watcher.reads > reads; }));
     watcher.Terminate();
-    ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }, milliseconds(5000)));
+    ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }));
+    EXPECT_EQ(watcher.RouteQueue(), nullptr);
 }
 
 TEST_F(WatcherTest, ABurstOfRouteListsIsQueuedEachOnce) {

@@ -1,5 +1,6 @@
-#include "tests/window/WindowFixture.h"
 #include "window/DirectoryEdit.h"
+
+#include "tests/window/WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,8 +57,8 @@ TEST_F(DirectoryEditTest, BrowserStartsAtTheFolderShownIfItExists) {
         QString start;
     };
     // In order: nothing chosen yet, then a folder is chosen in each row, which an emptied field starts at.
-    for (const Case& c : {Case{"", "/"}, Case{existing, existing}, Case{existing + "/missing", "/"},
-                          Case{"", chosen}}) {
+    for (const Case& c :
+         {Case{"", "/"}, Case{existing, existing}, Case{existing + "/missing", "/"}, Case{"", chosen}}) {
         SCOPED_TRACE(c.text.toStdString());
         m_edit.setText(c.text);
         m_browser.answer = c.text.isEmpty() ? QString() : chosen;

@@ -2,12 +2,11 @@
 // handheld "PocketPC". A route list written there arrives on the handheld as an itinerary, and each of the
 // closing signals ends the program as its close box does.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
@@ -20,7 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string Route = "Start bei Abzweig (840305,4812345) Ulm.\r\nZiel bei Rathaus (1053420,4822000) Augsburg.\r\n";
+const std::string Route =
+    "Start bei Abzweig (840305,4812345) Ulm.\r\nZiel bei Rathaus (1053420,4822000) Augsburg.\r\n";
 const std::string Itinerary = "867514|4820958|Ulm|0|\r\n1089500|4836667|Augsburg|2|\r\n";
 
 std::string ReadFile(const fs::path& path) {
@@ -110,7 +110,9 @@ TEST_P(EndToEndTest, RouteListArrivesAndTheSignalClosesTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndToEndTest, testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const testing::TestParamInfo<int>& signal) { return std::string(sigabbrev_np(signal.param)); });
+                         [](const testing::TestParamInfo<int>& signal) {
+                             return std::string(sigabbrev_np(signal.param));
+                         });
 
 } // namespace
 } // namespace kalmo

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
-
 #include <algorithm>
 
 namespace kalmo::test {
@@ -114,7 +113,8 @@ TEST_F(EvaluationTest, RouteFolderListingTakesEveryTxtEntryOnce) {
     RunTick();
     EXPECT_EQ(SortedEntries(m_form->PCFilesCLB), first);
 
-    // Another folder adds its names; one that differs from a listed name only in letter case is listed already.
+    // Another folder adds its names; one that differs from a listed name only in letter case is listed
+    // already.
     m_form->CB_DaveruroroPfad->setText(QString::fromStdString(other.Path().string()));
     RunTick();
     EXPECT_EQ(SortedEntries(m_form->PCFilesCLB),

@@ -21,7 +21,9 @@ const std::vector<Control> Controls = {
     {"Label3", {24, 72, 82, 13}, "Pocket PC          :"},
     {"Label4", {24, 96, 83, 13}, "Pocket PC Pfad  :"},
     {"Label5", {24, 40, 82, 13}, "Weglistenpfad   :"},
-    {"Lbl_DirChange", {112, 16, 360, 13}, "Nach einem Verzeichnisswechsel muss das Programm neu gestartet werden"},
+    {"Lbl_DirChange",
+     {112, 16, 360, 13},
+     "Nach einem Verzeichnisswechsel muss das Programm neu gestartet werden"},
     {"Label7", {24, 120, 81, 13}, "Letzte Route     :"},
     {"Lbl_LastRoute", {114, 120, 3, 13}, ""},
     {"Label9", {24, 168, 122, 13}, "Reiserouten im Pocket PC"},
@@ -139,8 +141,8 @@ TEST_F(StartTest, ClosingWhileTheWatcherIsBlockedEndsAtOnce) {
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
     ASSERT_TRUE(WaitForConnection());
     m_form->close();
-    // Destruction waits for both workers; the watcher sits in its change read and nothing changes in the folder,
-    // so only closing the folder lets it end. A hang here is caught by the test's time limit.
+    // Destruction waits for both workers; the watcher sits in its change read and nothing changes in the
+    // folder, so only closing the folder lets it end. A hang here is caught by the test's time limit.
     m_form.reset();
     SUCCEED();
 }

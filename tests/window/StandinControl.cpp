@@ -9,8 +9,7 @@ namespace kalmo::test {
 namespace {
 
 // RAPI.DLL is found beside the test program, as it is beside Kalmo.
-template <typename Function>
-Function* Entry(const char* name) {
+template <typename Function> Function* Entry(const char* name) {
     static void* const library = ::dlopen("RAPI.DLL", RTLD_NOW);
     if (library == nullptr) {
         throw std::runtime_error(std::string("RAPI.DLL: ") + ::dlerror());

@@ -3,11 +3,10 @@
 #include "window/UDaveruroro.h"
 
 #include <QListWidget>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,9 +38,9 @@ std::string ReadFile(const std::filesystem::path& path);
 std::vector<std::string> Entries(const QListWidget* box);
 void Tick(QListWidget* box, int index);
 
-// A main window on a route folder of its own, with the stand-in handheld's storage in a folder of its own: the
-// handheld counts as attached while that folder exists, and its itinerary folder is "SD CARD/ITN" below it.
-// The window's own timer is stopped once shown, so that a test decides when a tick runs.
+// A main window on a route folder of its own, with the stand-in handheld's storage in a folder of its own:
+// the handheld counts as attached while that folder exists, and its itinerary folder is "SD CARD/ITN" below
+// it. The window's own timer is stopped once shown, so that a test decides when a tick runs.
 class WindowTest : public testing::Test {
 protected:
     WindowTest();

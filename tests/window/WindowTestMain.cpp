@@ -2,11 +2,10 @@
 // display at all: the list is answered before the application is created.
 
 #include <QApplication>
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 

@@ -10,7 +10,6 @@
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
-
 #include <clocale>
 #include <cstdlib>
 

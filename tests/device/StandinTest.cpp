@@ -1,0 +1,208 @@
+// The stand-in handheld, reached through the program's own binding: what its searches answer, that no path
+// leaves its folder, and that its connection event costs no descriptors however many passes run.
+#include "device/RApi.h"
+#include "platform/Event.h"
+#include "platform/WideText.h"
+#include "tests/device/DeviceTest.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+namespace kalmo {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The names a search finds, or nothing when it fails; the array is released as the program does.
+std::optional<Names> Search(const char16_t* pattern) {
+    DWORD count = 0;
+    CE_FIND_DATA* found = nullptr;
+    if (CeFindAllFiles(pattern, FAF_NAME, &count, &found) == 0) {
+        return std::nullopt;
+    }
+    EXPECT_NE(found, nullptr) << "a successful search hands out an array, also an empty one";
+    Names names;
+    for (DWORD i = 0; i < count; ++i) {
+        names.push_back(FromUtf16(found[i].cFileName, 260));
+    }
+    RapiFreeBuffer(found);
+    return names;
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+class StandinTest : public test::DeviceTest {
+protected:
+    StandinTest() {
+        m_device.MakeFolder("SD CARD/ITN/Sub");
+        m_device.MakeFolder("SD CARD/Leer");
+        m_device.WriteFile("SD CARD/ITN/b.txt", "");
+        m_device.WriteFile("SD CARD/ITN/a.itn", "a");
+        m_device.WriteFile("SD CARD/ITN/W\xc3\xbcrzburg.itn", "");
+    }
+};
+
+TEST_F(StandinTest, SearchesAnswerAsTheHandheld) {
+    struct Row {
+        const char16_t* pattern;
+        std::optional<Names> names;
+    };
+    const Row rows[] = {
+        {u"\\SD CARD\\ITN\\*.*", Names{"Sub", "W\xc3\xbcrzburg.itn", "a.itn", "b.txt"}},
+        // Without a wildcard a pattern names one entry: the folder itself when it ends in "\".
+        {u"\\SD CARD\\ITN\\", Names{"ITN"}},
+        {u"\\SD CARD\\ITN", Names{"ITN"}},
+        {u"\\SD CARD\\ITN\\a.itn", Names{"a.itn"}},
+        {u"\\sd card\\itn\\*.ITN", Names{"W\xc3\xbcrzburg.itn", "a.itn"}},
+        {u"\\SD CARD\\ITN\\w\u00dcRZBURG.ITN", Names{"W\xc3\xbcrzburg.itn"}},
+        {u"\\SD CARD\\ITN\\?.*", Names{"a.itn", "b.txt"}},
+        {u"\\SD CARD\\Leer\\*.*", Names{}},
+        {u"\\CF CARD\\ITN\\*.*", std::nullopt},
+        {u"\\CF CARD\\ITN\\", std::nullopt},
+        {u"\\SD CARD\\ITN\\c.itn", std::nullopt},
+        {u"\\", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(FromUtf16(row.pattern, 260));
+        EXPECT_EQ(Search(row.pattern), row.names);
+    }
+}
+
+TEST_F(StandinTest, NoPathLeavesTheDeviceFolder) {
+    // A file beside the device folder, and links inside it that point there.
+    const auto outside = m_device.Outside() / "outside";
+    std::filesystem::create_directories(outside);
+    { std::ofstream(outside / "victim.itn") << "keep"; }
+    std::filesystem::create_directory_symlink(outside, m_device.Root() / "SD CARD" / "link");
+    std::filesystem::create_symlink(outside / "victim.itn",
+                                    m_device.Root() / "SD CARD" / "ITN" / "victim.itn");
+    const std::u16string outsideText = outside.u16string();
+
+    const char16_t loneSurrogate[] = {u'\\', u'a', 0xD800, u'.', u'i', u't', u'n', 0};
+    const std::u16string paths[] = {
+        u"\\..\\outside\\victim.itn",
+        u"\\SD CARD\\..\\..\\outside\\victim.itn",
+        u"\\SD CARD\\ITN\\..\\..\\..\\outside\\victim.itn",
+        u"\\SD CARD\\ITN\\a/../../../outside/victim.itn",
+        outsideText + u"/victim.itn",
+        u"SD CARD\\ITN\\victim.itn",
+        u"\\SD CARD\\link\\victim.itn",
+        u"\\SD CARD\\ITN\\victim.itn",
+        u"\\SD CARD\\.\\ITN\\a.itn",
+        u"\\SD CARD\\\\ITN\\a.itn",
+        u"\\SD CARD\\ITN\\a.itn:stream",
+        u"\\SD CARD\\ITN\\*.itn",
+        loneSurrogate,
+        u"",
+    };
+    for (const std::u16string& path : paths) {
+        SCOPED_TRACE(FromUtf16(path.c_str(), 400));
+        const HANDLE file = CeCreateFile(path.c_str(), GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
+        EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+        if (file != INVALID_HANDLE_VALUE) {
+            CeCloseHandle(file);
+        }
+        EXPECT_EQ(CeDeleteFile(path.c_str()), 0);
+        if (path.find(u'*') == std::u16string::npos) {
+            EXPECT_EQ(Search(path.c_str()), std::nullopt);
+        }
+    }
+    EXPECT_EQ(m_device.ReadFile("../outside/victim.itn"), "keep");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1) << "nothing new beside it";
+    EXPECT_EQ(Search(u"\\SD CARD\\*.*"), (Names{"ITN", "Leer"})) << "links are not part of the handheld";
+}
+
+TEST_F(StandinTest, ConnectionEventIsOneDescriptorForEveryRequest) {
+    m_standin.SetConnectDelay(0);
+    const Event never;
+    RAPIINIT first{sizeof(RAPIINIT), 0, 0};
+    ASSERT_EQ(CeRapiInitEx(&first), 0);
+    ASSERT_EQ(WaitForReadable(static_cast<int>(first.heRapiInit), never, std::chrono::seconds(20)),
+              WaitResult::Signalled);
+    CeRapiUninit();
+    const int descriptors = OpenDescriptors();
+    for (int pass = 0; pass < 2000; ++pass) {
+        RAPIINIT init{sizeof(RAPIINIT), 0, 0};
+        ASSERT_EQ(CeRapiInitEx(&init), 0);
+        ASSERT_EQ(init.heRapiInit, first.heRapiInit);
+        ASSERT_EQ(WaitForReadable(static_cast<int>(init.heRapiInit), never, std::chrono::seconds(20)),
+                  WaitResult::Signalled);
+        ASSERT_EQ(init.hrRapiInit, 0);
+        CeRapiUninit();
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+TEST_F(StandinTest, EndingTheConnectionClearsTheEvent) {
+    m_standin.SetConnectDelay(0);
+    const Event never;
+    RAPIINIT init{sizeof(RAPIINIT), 0, 0};
+    ASSERT_EQ(CeRapiInitEx(&init), 0);
+    ASSERT_EQ(WaitForReadable(static_cast<int>(init.heRapiInit), never, std::chrono::seconds(20)),
+              WaitResult::Signalled);
+    EXPECT_EQ(CeRapiUninit(), 0);
+    EXPECT_EQ(WaitForReadable(static_cast<int>(init.heRapiInit), never, std::chrono::milliseconds(0)),
+              WaitResult::TimedOut)
+        << "a signal of the last connection must not answer the next request";
+    EXPECT_NE(CeRapiUninit(), 0) << "no connection left to end";
+}
+
+TEST_F(StandinTest, RefusesARequestRecordOfAnotherSize) {
+    RAPIINIT init{sizeof(RAPIINIT) + 4, 0, 0};
+    EXPECT_NE(CeRapiInitEx(&init), 0);
+    EXPECT_NE(CeRapiInitEx(nullptr), 0);
+    EXPECT_FALSE(m_standin.ConnectionOpen());
+}
+
+TEST_F(StandinTest, FaultListGrammar) {
+    for (const char* valid :
+         {"", "refuse", "hang,connect-fail", " write=2 , delete ", "write=3*2", "find*1", "detach,create"}) {
+        EXPECT_TRUE(m_standin.SetFaults(valid)) << valid;
+    }
+    for (const char* invalid :
+         {"bogus", "write=0", "refuse=2", "create*0", "write=", "refuse,,hang", "*2", "write=2x"}) {
+        EXPECT_FALSE(m_standin.SetFaults(invalid)) << invalid;
+    }
+    // An invalid list injects nothing.
+    const HANDLE file =
+        CeCreateFile(u"\\SD CARD\\ITN\\x.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CeCloseHandle(file), 1);
+}
+
+TEST_F(StandinTest, CountedFaultIsSpentAfterItsFirings) {
+    ASSERT_TRUE(m_standin.SetFaults("create*2"));
+    EXPECT_EQ(CeCreateFile(u"\\SD CARD\\ITN\\x.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CeCreateFile(u"\\SD CARD\\ITN\\x.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0),
+              INVALID_HANDLE_VALUE);
+    const HANDLE file =
+        CeCreateFile(u"\\SD CARD\\ITN\\x.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    CeCloseHandle(file);
+}
+
+TEST_F(StandinTest, ReleasesOnlyArraysItHandedOut) {
+    DWORD count = 0;
+    CE_FIND_DATA* found = nullptr;
+    ASSERT_NE(CeFindAllFiles(u"\\SD CARD\\ITN\\*.*", FAF_NAME, &count, &found), 0);
+    EXPECT_EQ(m_standin.OpenBuffers(), 1);
+    CE_FIND_DATA notFromTheLibrary{};
+    RapiFreeBuffer(&notFromTheLibrary);
+    RapiFreeBuffer(nullptr);
+    EXPECT_EQ(m_standin.OpenBuffers(), 1);
+    RapiFreeBuffer(found);
+    RapiFreeBuffer(found); // a second release is ignored, not a double free
+    EXPECT_EQ(m_standin.OpenBuffers(), 0);
+}
+
+} // namespace
+} // namespace kalmo
