@@ -36,7 +36,7 @@ protected:
             throw std::runtime_error("mkdtemp");
         }
         m_folder = pattern;
-        // The program runs from a copy beside its library, so that its settings file lands in this folder too.
+        // The program runs from a copy beside its library, so its settings file lands in this folder too.
         fs::copy_file(KALMO_PROGRAM, m_folder / "Kalmo");
         fs::copy_file(KALMO_RAPI, m_folder / "RAPI.DLL");
         fs::create_directories(m_folder / "Eigene Dateien");
