@@ -13,9 +13,9 @@ inline IniContent GenerationContent(long generation) {
     IniContent content;
     const std::string tag = "generation " + std::to_string(generation);
     content.SetValue("Mainform", "Generation", std::to_string(generation));
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < 64; ++i) {
         content.SetValue("Mainform", "Key" + std::to_string(i),
-                         tag + " " + std::string(4000, static_cast<char>('a' + i % 26)) + tag);
+                         tag + " " + std::string(32000, static_cast<char>('a' + i % 26)) + tag);
     }
     return content;
 }
