@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kalmo {
 namespace {
@@ -20,6 +22,7 @@ constexpr const char* NoPosition = "-1,-1,-1,-1";
 struct ScreenFacts {
     QRect workArea;
     QSize size;
+    QRect desktop; // every screen together
     int pixelsPerInch = 96;
 };
 
@@ -28,6 +31,7 @@ ScreenFacts PrimaryScreen() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         facts.workArea = screen->availableGeometry();
         facts.size = screen->geometry().size();
+        facts.desktop = screen->virtualGeometry();
         facts.pixelsPerInch = static_cast<int>(std::lround(screen->logicalDotsPerInch()));
     }
     return facts;
@@ -50,6 +54,28 @@ std::string NumbersText(const std::array<int, 4>& numbers) {
         text += std::to_string(number);
     }
     return text;
+}
+
+// The outer rectangle, in screen coordinates, that a stored one (relative to the work area) gives. A
+// hand-edited file may hold any numbers: as Windows does, the window is made no larger than the screens
+// together and is brought back into the work area when it would lie wholly outside every screen.
+QRect FitToScreens(const std::array<int, 4>& rect, const ScreenFacts& screen) {
+    const auto within = [](std::int64_t value, std::int64_t low, std::int64_t high) {
+        return static_cast<int>(std::clamp(value, low, std::max(low, high)));
+    };
+    const int width =
+        within(std::int64_t{rect[2]} - rect[0], 2 * FormStorage::FrameWidth + 1, screen.desktop.width());
+    const int height =
+        within(std::int64_t{rect[3]} - rect[1], FormStorage::TitleHeight + FormStorage::FrameWidth + 1,
+               screen.desktop.height());
+    QRect outer(within(std::int64_t{screen.workArea.left()} + rect[0], -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                within(std::int64_t{screen.workArea.top()} + rect[1], -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                width, height);
+    if (!outer.intersects(screen.desktop)) {
+        outer.moveTo(within(outer.left(), screen.workArea.left(), screen.workArea.right() + 1 - width),
+                     within(outer.top(), screen.workArea.top(), screen.workArea.bottom() + 1 - height));
+    }
+    return outer;
 }
 
 } // namespace
@@ -145,9 +171,9 @@ void FormStorage::RestoreFormPlacement() {
     if (!minMax.empty() || !normal.empty()) {
         const std::array<int, 4> rect = ReadPlacementNumbers(normal, NormalRect());
         if (ReadInteger("PixelsPerInch", screen.pixelsPerInch) == screen.pixelsPerInch && rect[0] < rect[2]) {
-            m_form.move(screen.workArea.topLeft() + QPoint(rect[0], rect[1]));
-            m_form.resize(std::max(1, rect[2] - rect[0] - 2 * FrameWidth),
-                          std::max(1, rect[3] - rect[1] - TitleHeight - FrameWidth));
+            const QRect outer = FitToScreens(rect, screen);
+            m_form.move(outer.topLeft());
+            m_form.resize(outer.width() - 2 * FrameWidth, outer.height() - TitleHeight - FrameWidth);
             m_normalPos = m_form.pos();
             m_normalSize = m_form.size();
         }

@@ -52,7 +52,9 @@ public:
     // Applies the stored placement, window state and texts. A stored FormVersion below 0 applies nothing. A
     // stored FormVersion, Flags, PixelsPerInch or ShowCmd that is no whole number throws EConvertError at
     // that point: what was applied before stays, nothing after it is applied. A placement stored at another
-    // resolution is not applied; the keys of the current screen size win over the plain ones.
+    // resolution is not applied; the keys of the current screen size win over the plain ones. As on Windows,
+    // a placement is made no larger than the screens together, and one wholly outside them is brought back
+    // into the work area.
     void RestoreFormPlacement();
     // Copies the placement and the texts into the storage's memory, keys in their first-written order.
     void SaveFormPlacement();

@@ -28,7 +28,8 @@ void Replace(std::string& text, const std::string& placeholder, const std::strin
     }
 }
 
-// Fills in the facts of this screen: {W} and {H} its size, {DPI} its resolution, {DPI2} another resolution.
+// Fills in the facts of this screen: {W} and {H} its size, {DPI} its resolution, {DPI2} another resolution,
+// {W-576} and {H-620} the place of a designed window in its bottom right corner.
 std::string Fill(std::string text) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi = static_cast<int>(std::lround(screen->logicalDotsPerInch()));
@@ -36,6 +37,8 @@ std::string Fill(std::string text) {
     Replace(text, "{H}", std::to_string(screen->geometry().height()));
     Replace(text, "{DPI}", std::to_string(dpi));
     Replace(text, "{DPI2}", std::to_string(dpi + 48));
+    Replace(text, "{W-576}", std::to_string(screen->availableGeometry().width() - 576));
+    Replace(text, "{H-620}", std::to_string(screen->availableGeometry().height() - 620));
     return text;
 }
 
@@ -112,8 +115,9 @@ TEST_P(ApplyTest, AppliesWhatIsStoredBeforeFormShow) {
         EXPECT_TRUE(WaitUntil([this] { return m_form->isMinimized(); }));
     }
     EXPECT_EQ(m_form->isMaximized(), c.showCmd == 3);
+    const std::string normPos = Fill(c.normPos);
     if (c.showCmd == 1) {
-        const std::array<int, 4> rect = Numbers(c.normPos);
+        const std::array<int, 4> rect = Numbers(normPos);
         EXPECT_EQ(m_form->pos(), QPoint(rect[0], rect[1]));
         EXPECT_EQ(m_form->size(), QSize(rect[2] - rect[0] - 16, rect[3] - rect[1] - 39));
     }
@@ -132,7 +136,7 @@ TEST_P(ApplyTest, AppliesWhatIsStoredBeforeFormShow) {
     Close();
     const IniContent written = IniContent::Parse(ReadFile(IniPath()));
     EXPECT_EQ(written.Value("Mainform", "FormVersion"), "0");
-    EXPECT_EQ(written.Value("Mainform", "NormPos"), c.normPos);
+    EXPECT_EQ(written.Value("Mainform", "NormPos"), normPos);
     EXPECT_EQ(written.Value("Mainform", "ShowCmd"), std::to_string(c.showCmd));
     EXPECT_EQ(written.Value("Mainform", "CB_DaveruroroPfad_Text"), c.folder);
 }
@@ -164,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "PixelsPerInch=x\r\nCB_DaveruroroPfad_Text=/routen\r\n", Designed, 1, "/routen", ""},
         ApplyCase{"bad_numbers_in_the_rectangle_keep_the_current_ones", "NormPos=100 x,,\r\n",
                   "100,0,576,620", 1, "Eigene Dateien", ""},
+        ApplyCase{"wholly_off_the_screens_comes_back", "NormPos=5000,5000,5576,5620\r\n",
+                  "{W-576},{H-620},{W},{H}", 1, "Eigene Dateien", ""},
+        ApplyCase{"huge_numbers_fit_the_screens", "NormPos=-2147483648,-2147483648,2147483647,2147483647\r\n",
+                  "0,0,{W},{H}", 1, "Eigene Dateien", ""},
         ApplyCase{"left_not_less_than_right_is_ignored", "NormPos=600,0,600,620\r\n", Designed, 1,
                   "Eigene Dateien", ""},
         ApplyCase{"empty_folder", "CB_DaveruroroPfad_Text=\r\n", Designed, 1, "", ""},
