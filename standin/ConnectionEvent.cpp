@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kalmo::standin {
@@ -21,12 +22,10 @@ ConnectionEvent::ConnectionEvent() : m_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXE
 
 ConnectionEvent::~ConnectionEvent() {
     {
-        const std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_stop = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable()) {
-        m_thread.join();
+        m_wake.notify_all();
+        m_stopped.wait(lock, [this] { return !m_running; });
     }
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -40,17 +39,23 @@ void ConnectionEvent::Arm(std::chrono::milliseconds delay, std::string deviceRoo
         m_pending = true;
         m_due = std::chrono::steady_clock::now() + delay;
         m_deviceRoot = std::move(deviceRoot);
-        if (!m_thread.joinable()) {
-            m_thread = std::thread(&ConnectionEvent::Run, this);
+        if (!m_running) {
+            // The helper ends once nothing is pending, so that no thread of the library idles in the program;
+            // nobody waits for it but the destructor.
+            std::thread(&ConnectionEvent::Run, this).detach();
+            m_running = true;
         }
     }
     m_wake.notify_all();
 }
 
 void ConnectionEvent::Cancel() {
-    const std::lock_guard lock(m_mutex);
-    m_pending = false;
-    Clear();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pending = false;
+        Clear();
+    }
+    m_wake.notify_all();
 }
 
 void ConnectionEvent::Clear() {
@@ -61,10 +66,8 @@ void ConnectionEvent::Clear() {
 
 void ConnectionEvent::Run() {
     std::unique_lock lock(m_mutex);
-    while (!m_stop) {
-        if (!m_pending) {
-            m_wake.wait(lock);
-        } else if (std::chrono::steady_clock::now() < m_due) {
+    while (!m_stop && m_pending) {
+        if (std::chrono::steady_clock::now() < m_due) {
             m_wake.wait_until(lock, m_due);
         } else if (IsFolder(m_deviceRoot)) {
             const std::uint64_t one = 1;
@@ -75,6 +78,8 @@ void ConnectionEvent::Run() {
             m_due = std::chrono::steady_clock::now() + AttachPollInterval;
         }
     }
+    m_running = false;
+    m_stopped.notify_all();
 }
 
 } // namespace kalmo::standin

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace kalmo::standin {
 
 // The completion event of the connection requests: one eventfd for the life of the process, reused by every
 // request, so that thousands of passes cost no descriptor. A request arms it; a helper thread signals it once
 // the connection time has passed and the handheld is attached (checked again every 20 ms until it is); a new
-// request or the end of the connection cancels what is pending and clears it.
+// request or the end of the connection cancels what is pending and clears it. The helper thread runs only
+// while a signal is pending. The library keeps its one object for the life of the process.
 class ConnectionEvent {
 public:
     ConnectionEvent();
@@ -35,11 +35,12 @@ private:
     int m_fd;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_stopped;
     bool m_pending = false;
     bool m_stop = false;
+    bool m_running = false; // the helper thread runs while a signal is pending
     std::chrono::steady_clock::time_point m_due;
     std::string m_deviceRoot;
-    std::thread m_thread; // started with the first request
 };
 
 } // namespace kalmo::standin

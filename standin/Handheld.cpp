@@ -159,6 +159,13 @@ void Handheld::Report(std::string_view entryPoint, long long result) const {
     }
 }
 
+void Handheld::ReportHresult(std::string_view entryPoint, HRESULT result) const {
+    if (m_debug) {
+        std::fprintf(stderr, "RAPI.DLL: %.*s -> 0x%08X\n", static_cast<int>(entryPoint.size()),
+                     entryPoint.data(), static_cast<unsigned>(result));
+    }
+}
+
 HRESULT Handheld::RapiInitEx(RAPIINIT* init) {
     const std::lock_guard lock(m_mutex);
     Record("CeRapiInitEx");
@@ -166,7 +173,7 @@ HRESULT Handheld::RapiInitEx(RAPIINIT* init) {
         return E_INVALIDARG;
     }
     if (m_faults.Fire(Fault::Refuse) || m_event.Fd() < 0) {
-        Report("CeRapiInitEx", E_FAIL);
+        ReportHresult("CeRapiInitEx", E_FAIL);
         return E_FAIL;
     }
     // The outcome is written now, on the caller's thread, and only announced later by the event: the caller
@@ -180,7 +187,7 @@ HRESULT Handheld::RapiInitEx(RAPIINIT* init) {
         m_event.Arm(ConnectDelay(), DeviceRoot());
     }
     m_requested = true;
-    Report("CeRapiInitEx", S_OK);
+    ReportHresult("CeRapiInitEx", S_OK);
     return S_OK;
 }
 

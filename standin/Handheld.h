@@ -57,6 +57,7 @@ private:
     void RefreshFaults(bool restart = false);
     void Record(std::string_view entryPoint, const WCHAR* path = nullptr);
     void Report(std::string_view entryPoint, long long result) const;
+    void ReportHresult(std::string_view entryPoint, HRESULT result) const;
 
     std::mutex m_mutex;
     std::optional<std::string> m_rootSet;

@@ -36,8 +36,9 @@ TEST_F(PartialLibraryTest, MonitorStillConnects) {
     m_device.WriteFile("SD CARD/ITN/a.itn", "");
     TPDAConnectThread monitor;
     monitor.Start();
-    EXPECT_TRUE(test::WaitUntil([&] { return monitor.Connected(); }));
-    EXPECT_EQ(monitor.DeviceFiles().Lines(), std::vector<std::string>{"a.itn"});
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return monitor.DeviceFiles().Lines() == std::vector<std::string>{"a.itn"}; }));
+    EXPECT_TRUE(monitor.Connected());
     monitor.Terminate();
     monitor.WaitFor();
 }

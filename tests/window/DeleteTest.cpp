@@ -115,6 +115,19 @@ TEST_F(DeleteTest, FailedDeletionsKeepTheirTicks) {
     EXPECT_FALSE(m_form->FPDAThread->DeviceFilesChanged);
 }
 
+TEST_F(DeleteTest, WithoutItineraryFolderNothingOnTheHandheldIsDeleted) {
+    ASSERT_NO_FATAL_FAILURE(ListFiles({}, {"a.itn"}));
+    // The card's folder goes away between two ticks; a file of the listed name lies in the handheld's root.
+    const std::filesystem::path root = DeviceFolder().parent_path().parent_path();
+    WriteFile(root / "a.itn", "root");
+    std::filesystem::rename(DeviceFolder().parent_path(), root / "SD CARD.weg");
+    ASSERT_TRUE(WaitUntil([this] { return m_form->FPDAThread->DevicePath().empty(); }));
+    Tick(m_form->PDAFileCLB, 0);
+    m_form->Bt_ClrFilesClick();
+    EXPECT_EQ(ReadFile(root / "a.itn"), "root");
+    EXPECT_EQ(Entries(m_form->PDAFileCLB), Names{"[x] a.itn"});
+}
+
 TEST_F(DeleteTest, RouteListIsDeletedInTheFolderWhereItWasListed) {
     ASSERT_NO_FATAL_FAILURE(ListFiles({"Route.txt"}, {}));
     TempFolder other("kalmo-other");
