@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QApplication application(argc, argv);
-        kalmo::TForm1 form;
+        // The settings file goes to the scratch folder: a stored folder must not replace the one set here.
+        kalmo::TForm1 form(scratch);
         form.CB_DaveruroroPfad->setText(QString::fromStdString(routes.string()));
         form.show();
         form.Ti_Auswertung->stop();

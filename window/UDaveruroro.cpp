@@ -9,6 +9,8 @@
 #include "platform/WideText.h"
 #include "window/DirectoryEdit.h"
 #include "window/ErrorReporter.h"
+#include "window/FormStorage.h"
+#include "window/IniFileStorage.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -103,8 +105,13 @@ private:
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), m_errors(nullptr) {
+TForm1::TForm1(QWidget* parent) : TForm1(IniFileStorage::ProgramFolder(), parent) {}
+
+TForm1::TForm1(const std::string& settingsFolder, QWidget* parent) : QWidget(parent), m_errors(nullptr) {
     CreateControls();
+    JvAppIniFileStorage1 = std::make_unique<IniFileStorage>(settingsFolder);
+    JvFormStorage1 = std::make_unique<FormStorage>(*this, *JvAppIniFileStorage1, "Mainform\\");
+    JvFormStorage1->AddStoredText(*CB_DaveruroroPfad);
     m_errors = new ErrorReporter(this);
     FormCreate();
 }
@@ -202,10 +209,19 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void TForm1::ApplyStoredSettings() {}
+void TForm1::ApplyStoredSettings() {
+    m_settingsStored = false;
+    if (!JvAppIniFileStorage1->ReadError().empty()) {
+        m_errors->Report(QString::fromLocal8Bit(JvAppIniFileStorage1->ReadError()));
+    }
+    Guarded([this] { JvFormStorage1->RestoreFormPlacement(); });
+}
 
 void TForm1::StoreSettings() {
-    m_settingsStored = true;
+    Guarded([this] {
+        JvFormStorage1->SaveFormPlacement();
+        m_settingsStored = true;
+    });
 }
 
 void TForm1::FormDestroy() {

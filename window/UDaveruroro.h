@@ -16,6 +16,8 @@
 namespace kalmo {
 
 class ErrorReporter;
+class FormStorage;
+class IniFileStorage;
 
 // The main window: the connection state, the route folder, both file lists and the delete command. It owns
 // the device connection monitor and the route folder watcher, and reads what they publish once a second on
@@ -25,6 +27,8 @@ class TForm1 : public QWidget {
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    // Reads and writes the settings file in settingsFolder instead of the program's folder.
+    explicit TForm1(const std::string& settingsFolder, QWidget* parent = nullptr);
     ~TForm1() override;
 
     QTimer* Ti_Auswertung;
@@ -34,6 +38,9 @@ public:
     QLabel* Label4;
     QLabel* Label5;
     DirectoryEdit* CB_DaveruroroPfad;
+    // The settings file in memory; it writes the file when it is destroyed, after FormDestroy.
+    std::unique_ptr<IniFileStorage> JvAppIniFileStorage1;
+    std::unique_ptr<FormStorage> JvFormStorage1;
     QLabel* Lbl_DirChange;
     QLabel* Label7;
     QLabel* Lbl_LastRoute;

@@ -120,7 +120,8 @@ TEST_F(DirectoryEditTest, DroppedFolderGivesItsPathAndDroppedFileItsFolder) {
 
 TEST(FolderNoticeTest, ShownByAPickedFolderNotByACancelledOne) {
     TempFolder routes("kalmo-routes");
-    TForm1 form;
+    TempFolder settings("kalmo-settings");
+    TForm1 form(settings.Path().string());
     form.CB_DaveruroroPfad->setText(QString::fromStdString(routes.Path().string()));
     form.show();
     form.Ti_Auswertung->stop();

@@ -36,6 +36,9 @@ protected:
             throw std::runtime_error("mkdtemp");
         }
         m_folder = pattern;
+        // The program runs from a copy beside its library, so its settings file lands in this folder too.
+        fs::copy_file(KALMO_PROGRAM, m_folder / "Kalmo");
+        fs::copy_file(KALMO_RAPI, m_folder / "RAPI.DLL");
         fs::create_directories(m_folder / "Eigene Dateien");
         fs::create_directories(m_folder / "PocketPC" / "SD CARD" / "ITN");
         fs::create_directory(m_folder / "runtime");
@@ -61,7 +64,7 @@ protected:
             for (const char* name : {"RAPI_DEVICE_ROOT", "RAPI_FAULTS", "RAPI_CONNECT_DELAY_MS"}) {
                 ::unsetenv(name);
             }
-            ::execl(KALMO_PROGRAM, "Kalmo", static_cast<char*>(nullptr));
+            ::execl((m_folder / "Kalmo").c_str(), "Kalmo", static_cast<char*>(nullptr));
             ::_exit(127);
         }
     }

@@ -35,7 +35,8 @@ const std::vector<Control> Controls = {
 };
 
 TEST(LayoutTest, EveryControlAtItsPlaceWithItsCaption) {
-    TForm1 form;
+    TempFolder settings("kalmo-settings");
+    TForm1 form(settings.Path().string());
     EXPECT_EQ(form.windowTitle(), "Kalmo");
     EXPECT_EQ(form.pos(), QPoint(0, 0));
     EXPECT_EQ(form.size(), QSize(560, 581)); // inside a 576 x 620 frame
@@ -83,7 +84,8 @@ TEST(LayoutTest, EveryControlAtItsPlaceWithItsCaption) {
 }
 
 TEST(LayoutTest, TabOrderRunsFromTheFolderToTheButton) {
-    TForm1 form;
+    TempFolder settings("kalmo-settings");
+    TForm1 form(settings.Path().string());
     std::vector<QString> order;
     QWidget* widget = form.CB_DaveruroroPfad;
     do {
@@ -96,7 +98,8 @@ TEST(LayoutTest, TabOrderRunsFromTheFolderToTheButton) {
 }
 
 TEST(LayoutTest, NothingRunsBeforeTheFirstShow) {
-    TForm1 form;
+    TempFolder settings("kalmo-settings");
+    TForm1 form(settings.Path().string());
     EXPECT_TRUE(form.Lbl_DirChange->isVisibleTo(&form));
     EXPECT_FALSE(form.Ti_Auswertung->isActive());
     EXPECT_EQ(form.Ti_Auswertung->interval(), 1000);
@@ -108,7 +111,7 @@ TEST(LayoutTest, NothingRunsBeforeTheFirstShow) {
 class StartTest : public WindowTest {};
 
 TEST_F(StartTest, FirstShowHidesTheNoticeAndStartsWorkersAndTimer) {
-    m_form = std::make_unique<TForm1>();
+    m_form = std::make_unique<TForm1>(m_settings.Path().string());
     m_form->CB_DaveruroroPfad->setText(QString::fromStdString(RouteFolder().string()));
     m_form->show();
     EXPECT_FALSE(m_form->Lbl_DirChange->isVisible());
@@ -145,7 +148,7 @@ TEST_F(StartTest, ClosingWhileTheWatcherIsBlockedEndsAtOnce) {
 }
 
 TEST_F(StartTest, ClosingWithAFolderThatCouldNotBeOpened) {
-    m_form = std::make_unique<TForm1>();
+    m_form = std::make_unique<TForm1>(m_settings.Path().string());
     m_form->CB_DaveruroroPfad->setText(QString::fromStdString((RouteFolder() / "missing").string()));
     m_form->show();
     m_form->close();

@@ -80,7 +80,7 @@ WindowTest::~WindowTest() {
 }
 
 void WindowTest::ShowWindow() {
-    m_form = std::make_unique<TForm1>();
+    m_form = std::make_unique<TForm1>(m_settings.Path().string());
     m_form->CB_DaveruroroPfad->setText(QString::fromStdString(RouteFolder().string()));
     m_form->show();
     m_form->Ti_Auswertung->stop();

@@ -65,6 +65,8 @@ protected:
 
     TempFolder m_routes{"kalmo-routes"};
     TempFolder m_handheld{"kalmo-handheld"};
+    // The window's settings file, so that no test starts with what another one stored.
+    TempFolder m_settings{"kalmo-settings"};
     std::unique_ptr<TForm1> m_form;
 };
 
