@@ -125,11 +125,6 @@ long ProcessorTicks(pid_t pid) {
     return utime + stime;
 }
 
-struct Options {
-    bool withLibrary = true;
-    std::string faults;
-};
-
 class AcceptanceTest : public testing::Test {
 protected:
     AcceptanceTest() {
@@ -138,6 +133,7 @@ protected:
             throw std::runtime_error("mkdtemp");
         }
         m_folder = pattern;
+        m_programFolder = m_folder;
         fs::create_directories(RouteFolder());
         fs::create_directories(DeviceRoot());
         fs::create_directories(m_folder / "scratch");
@@ -158,10 +154,13 @@ protected:
     fs::path SdCard() const { return DeviceRoot() / "SD CARD" / "ITN"; }
     fs::path CfCard() const { return DeviceRoot() / "CF CARD" / "ITN"; }
 
-    void Start(const Options& options = {}) {
-        fs::copy_file(KALMO_PROGRAM, m_folder / "Kalmo", fs::copy_options::overwrite_existing);
-        if (options.withLibrary) {
-            fs::copy_file(KALMO_RAPI, m_folder / "RAPI.DLL", fs::copy_options::overwrite_existing);
+    // Copies the program (and RAPI.DLL unless m_withLibrary is off) into m_programFolder, starts it from the
+    // temporary folder and waits until it watches `watched`.
+    void Start(const fs::path& watched) {
+        fs::create_directories(m_programFolder);
+        fs::copy_file(KALMO_PROGRAM, m_programFolder / "Kalmo", fs::copy_options::overwrite_existing);
+        if (m_withLibrary) {
+            fs::copy_file(KALMO_RAPI, m_programFolder / "RAPI.DLL", fs::copy_options::overwrite_existing);
         }
         m_pid = ::fork();
         ASSERT_GE(m_pid, 0);
@@ -174,17 +173,17 @@ protected:
             ::setenv("RAPI_DEVICE_ROOT", DeviceRoot().c_str(), 1);
             ::unsetenv("RAPI_CONNECT_DELAY_MS");
             ::unsetenv("RAPI_DEBUG");
-            if (options.faults.empty()) {
+            if (m_faults.empty()) {
                 ::unsetenv("RAPI_FAULTS");
             } else {
-                ::setenv("RAPI_FAULTS", options.faults.c_str(), 1);
+                ::setenv("RAPI_FAULTS", m_faults.c_str(), 1);
             }
-            ::execl((m_folder / "Kalmo").c_str(), "Kalmo", static_cast<char*>(nullptr));
+            ::execl((m_programFolder / "Kalmo").c_str(), "Kalmo", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        ASSERT_TRUE(WaitFor([this] { return Watching(RouteFolder()); }, 20s))
-            << "Kalmo does not watch its route folder";
+        ASSERT_TRUE(WaitFor([&] { return Watching(watched); }, 20s)) << "Kalmo does not watch " << watched;
     }
+    void Start() { Start(RouteFolder()); }
 
     // Whether the process has an inotify watch on the folder: from then on the program notices what is
     // written there.
@@ -275,6 +274,9 @@ protected:
     }
 
     fs::path m_folder;
+    fs::path m_programFolder;
+    bool m_withLibrary = true;
+    std::string m_faults;
     pid_t m_pid = -1;
 };
 
@@ -350,7 +352,8 @@ TEST_F(AcceptanceTest, HandheldDetachedWhileListsWaitLosesNothing) {
 TEST_F(AcceptanceTest, FailedWritesLeaveNoCutItinerary) {
     fs::create_directories(SdCard());
     // The second write of each of the first files fails: each such file would hold just its first line.
-    ASSERT_NO_FATAL_FAILURE(Start({.faults = "write=2*4"}));
+    m_faults = "write=2*4";
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(WaitForHandheld(SdCard()));
     WriteRouteLists(1, 5);
     ExpectCardMatchesRouteFolder(SdCard(), 20s);
@@ -381,7 +384,8 @@ TEST_F(AcceptanceTest, SavedInPiecesOrThroughARenameArrivesAsTheFinalContent) {
 
 TEST_F(AcceptanceTest, WithoutTheLibraryItRunsIdleAndWritesNothing) {
     fs::create_directories(SdCard());
-    ASSERT_NO_FATAL_FAILURE(Start({.withLibrary = false, .faults = {}}));
+    m_withLibrary = false;
+    ASSERT_NO_FATAL_FAILURE(Start());
     WriteRouteLists(1, 2);
     const long before = ProcessorTicks(m_pid);
     const auto start = Clock::now();
@@ -395,13 +399,34 @@ TEST_F(AcceptanceTest, WithoutTheLibraryItRunsIdleAndWritesNothing) {
     EXPECT_EQ(Stop(), 0);
 }
 
-TEST_F(AcceptanceTest, SigtermEndsItWithExitStatusZero) {
+TEST_F(AcceptanceTest, SigtermStoresTheFolderBesideTheProgramAndTheNextStartWatchesIt) {
+    // The program lives in a folder of its own, apart from the current folder.
+    m_programFolder = m_folder / "Programm";
+    const fs::path settings = m_programFolder / "Kalmo.ini";
     fs::create_directories(SdCard());
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(WaitForHandheld(SdCard()));
-    const int status = Stop();
+    int status = Stop();
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(ReadFile(settings).find("[Mainform]\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(settings).find("\r\nCB_DaveruroroPfad_Text=Eigene Dateien\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_folder / "Kalmo.ini"));
+
+    // The user picks another folder; the next start watches it, and no longer the one before.
+    const fs::path stored = m_folder / "Meine Touren";
+    fs::create_directories(stored);
+    WriteFile(settings, "[Mainform]\r\nCB_DaveruroroPfad_Text=" + stored.string() + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(Start(stored));
+    WriteFile(RouteFolder() / "Alt.txt", RouteList(8, 2));
+    WriteFile(stored / "Neu.txt", RouteList(9, 2));
+    const std::string expected = ItnOutput(m_folder / "scratch", {stored / "Neu.txt"}).at("Neu.itn");
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(SdCard() / "Neu.itn") == expected; }, 10s));
+    EXPECT_FALSE(WaitFor([&] { return fs::exists(SdCard() / "Alt.itn"); }, 2500ms));
+    status = Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(ReadFile(settings).find("\r\nCB_DaveruroroPfad_Text=" + stored.string() + "\r\n"),
+              std::string::npos);
 }
 
 } // namespace
