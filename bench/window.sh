@@ -4,7 +4,8 @@
 #   - time from the start of the process to its window being shown (5 runs),
 #   - resident memory two seconds after the start,
 #   - time from the close request (SIGTERM) to the end of the process,
-#   - processor use over 60 idle seconds, with a few files and with 10,000 files on each side,
+#   - processor use over 60 idle seconds, with a few files and with 10,000 files on each side, with no handheld
+#     attached, and without RAPI.DLL,
 #   - the cost of one tick with 10,000 route lists and 10,000 itineraries (kalmo_window_bench).
 #   bench/window.sh [IDLE_SECONDS]    (default 60)
 set -euo pipefail
@@ -94,6 +95,13 @@ idle_use "$scratch/small"
 make_place "$scratch/large" 10000
 echo "== idle, handheld attached, 10,000 files on each side"
 idle_use "$scratch/large"
+
+echo "== idle, no handheld attached (RAPI.DLL beside the program, its storage folder missing)"
+mv "$scratch/small/PocketPC" "$scratch/small/PocketPC.weg"
+idle_use "$scratch/small"
+echo "== idle, without RAPI.DLL"
+rm "$scratch/small/RAPI.DLL"
+idle_use "$scratch/small"
 
 echo "== one tick, 10,000 route lists and 10,000 itineraries (offscreen)"
 QT_QPA_PLATFORM=offscreen build/release/bin/kalmo_window_bench 10000 10000
