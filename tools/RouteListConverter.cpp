@@ -26,8 +26,50 @@ std::size_t LastCut(std::string_view bytes) {
 
 } // namespace
 
+// Bytes read from the route list. Unlike a string it grows without first clearing the room that the next read
+// fills anyway, and keeps its room from batch to batch.
+class ReadBuffer {
+public:
+    std::string_view View() const { return {m_data.get(), m_size}; }
+
+    void Assign(std::string_view bytes) {
+        m_size = 0;
+        Reserve(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), m_data.get());
+        m_size = bytes.size();
+    }
+
+    // Reads up to count more bytes behind those held: the count read, 0 at the end, -1 on failure.
+    ssize_t ReadMore(int fd, std::size_t count) {
+        Reserve(m_size + count);
+        const ssize_t read = ReadSome(fd, m_data.get() + m_size, count);
+        if (read > 0) {
+            m_size += static_cast<std::size_t>(read);
+        }
+        return read;
+    }
+
+    void Truncate(std::size_t size) { m_size = std::min(size, m_size); }
+
+private:
+    void Reserve(std::size_t size) {
+        if (size <= m_capacity) {
+            return;
+        }
+        const std::size_t capacity = std::max(size, m_capacity * 2);
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        std::copy(m_data.get(), m_data.get() + m_size, data.get());
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 struct RouteListConverter::Piece {
-    std::string input;
+    ReadBuffer input;
     std::string output;
     bool hasWayPoints = false;
     bool endsText = false; // a byte 0 ended the route list inside this piece
@@ -37,7 +79,7 @@ struct RouteListConverter::Piece {
         output.clear();
         ItineraryStream stream(output);
         RouteLineSplitter splitter([&stream](std::string_view line) { stream.AddLine(line); });
-        endsText = !splitter.Feed(input);
+        endsText = !splitter.Feed(input.View());
         splitter.Finish();
         hasWayPoints = stream.HasWayPoints();
     }
@@ -55,28 +97,25 @@ RouteListConverter::~RouteListConverter() = default;
 bool RouteListConverter::ReadBatch(int fd, bool& endOfInput) {
     m_batchSize = 0;
     while (m_batchSize < m_pieces.size() && !endOfInput) {
-        std::string& input = m_pieces[m_batchSize]->input;
-        input.swap(m_carry);
+        ReadBuffer& input = m_pieces[m_batchSize]->input;
+        input.Assign(m_carry);
         m_carry.clear();
         // Read until the piece holds a whole line at least, so that a line longer than a piece is not cut.
         std::size_t cut = std::string::npos;
-        while (cut == std::string::npos || input.size() < PieceSize) {
-            const std::size_t old = input.size();
-            input.resize(old + PieceSize);
-            const ssize_t count = ReadSome(fd, input.data() + old, PieceSize);
+        while (cut == std::string::npos || input.View().size() < PieceSize) {
+            const ssize_t count = input.ReadMore(fd, PieceSize);
             if (count < 0) {
                 return false;
             }
-            input.resize(old + static_cast<std::size_t>(count));
             if (count == 0) {
                 endOfInput = true;
                 break;
             }
-            cut = LastCut(input);
+            cut = LastCut(input.View());
         }
         if (!endOfInput && cut != std::string::npos) {
-            m_carry.assign(input, cut);
-            input.resize(cut);
+            m_carry.assign(input.View().substr(cut));
+            input.Truncate(cut);
         }
         ++m_batchSize;
     }
