@@ -5,7 +5,9 @@
 #include "platform/FileIo.h"
 
 #include <algorithm>
+#include <exception>
 #include <thread>
+#include <utility>
 
 namespace kalmo {
 namespace {
@@ -83,6 +85,17 @@ struct RouteListConverter::Piece {
         splitter.Finish();
         hasWayPoints = stream.HasWayPoints();
     }
+
+    // An error on a helper thread (no memory left) is carried over to the caller's thread.
+    void ConvertCatching() {
+        try {
+            Convert();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+
+    std::exception_ptr error;
 };
 
 RouteListConverter::RouteListConverter() {
@@ -111,6 +124,14 @@ bool RouteListConverter::ReadBatch(int fd, bool& endOfInput) {
                 endOfInput = true;
                 break;
             }
+            // Nothing after a byte 0 counts: stop reading there, or an endless input without line breaks (a
+            // device, a binary file) would be read without end.
+            const std::string_view fresh = input.View().substr(input.View().size() - static_cast<std::size_t>(count));
+            if (const std::size_t zero = fresh.find('\0'); zero != std::string_view::npos) {
+                input.Truncate(input.View().size() - fresh.size() + zero + 1);
+                endOfInput = true;
+                break;
+            }
             cut = LastCut(input.View());
         }
         if (!endOfInput && cut != std::string::npos) {
@@ -133,10 +154,15 @@ RouteListConverter::Outcome RouteListConverter::Convert(int fd, const Writer& wr
         {
             std::vector<std::jthread> helpers;
             for (std::size_t i = 1; i < m_batchSize; ++i) {
-                helpers.emplace_back([piece = m_pieces[i].get()] { piece->Convert(); });
+                helpers.emplace_back([piece = m_pieces[i].get()] { piece->ConvertCatching(); });
             }
             if (m_batchSize > 0) {
-                m_pieces[0]->Convert();
+                m_pieces[0]->ConvertCatching();
+            }
+        }
+        for (std::size_t i = 0; i < m_batchSize; ++i) {
+            if (m_pieces[i]->error) {
+                std::rethrow_exception(std::exchange(m_pieces[i]->error, nullptr));
             }
         }
         for (std::size_t i = 0; i < m_batchSize; ++i) {
