@@ -127,8 +127,11 @@ void TPDAConnectThread::ReleaseFindBuffer() {
 
 void TPDAConnectThread::UpdateDeviceFiles(const CE_FIND_DATA* findData, DWORD count) {
     // More names listed than found: some went from the handheld, so the list is built again from the array.
+    // The window is told even when nothing comes back: a folder that was emptied on the handheld must not go on
+    // showing its old names.
     if (static_cast<DWORD>(m_deviceFiles.Count()) > count) {
         m_deviceFiles.Clear();
+        DeviceFilesChanged = true;
     }
     for (DWORD i = 0; i < count; ++i) {
         const CE_FIND_DATA& record = findData[i];

@@ -4,6 +4,7 @@
 #include "platform/WideText.h"
 
 #include <limits>
+#include <string_view>
 
 namespace kalmo {
 namespace {
@@ -70,6 +71,19 @@ bool WriteDeviceFile(const std::string& fileName, const std::vector<std::string>
         CeDeleteFile(path.data());
     }
     return written;
+}
+
+bool DeviceAcceptsFile(const std::string& folder, const std::string& name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 32 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
+            return false;
+        }
+    }
+    DevicePathBuffer buffer;
+    return ToDevicePath(folder + "\\" + name, buffer);
 }
 
 } // namespace kalmo

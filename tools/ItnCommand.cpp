@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -185,11 +187,21 @@ int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
                                  ? ItinerarySink::ToFile(*options.outputDir + "/" + ItineraryFileName(route))
                                  : ItinerarySink::ToDescriptor(outFd, {});
         using Outcome = RouteListConverter::Outcome;
-        Outcome outcome = converter.Convert(inFd, [&sink](std::string_view bytes) { return sink.Write(bytes); });
-        if (outcome == Outcome::Written && !sink.Commit()) {
-            outcome = Outcome::WriteFailed;
+        Outcome outcome = Outcome::Written;
+        int error = 0;
+        try {
+            outcome = converter.Convert(inFd, [&sink](std::string_view bytes) { return sink.Write(bytes); });
+            if (outcome == Outcome::Written && !sink.Commit()) {
+                outcome = Outcome::WriteFailed;
+            }
+            error = errno;
+        } catch (const std::bad_alloc&) {
+            outcome = Outcome::ReadFailed;
+            error = ENOMEM;
+        } catch (const std::system_error& e) {
+            outcome = Outcome::ReadFailed;
+            error = e.code().value();
         }
-        const int error = errno;
         if (!fromStdin) {
             ::close(inFd);
         }

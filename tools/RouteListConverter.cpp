@@ -5,7 +5,9 @@
 #include "platform/FileIo.h"
 
 #include <algorithm>
+#include <exception>
 #include <thread>
+#include <utility>
 
 namespace kalmo {
 namespace {
@@ -26,8 +28,50 @@ std::size_t LastCut(std::string_view bytes) {
 
 } // namespace
 
+// Bytes read from the route list. Unlike a string it grows without first clearing the room that the next read
+// fills anyway, and keeps its room from batch to batch.
+class ReadBuffer {
+public:
+    std::string_view View() const { return {m_data.get(), m_size}; }
+
+    void Assign(std::string_view bytes) {
+        m_size = 0;
+        Reserve(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), m_data.get());
+        m_size = bytes.size();
+    }
+
+    // Reads up to count more bytes behind those held: the count read, 0 at the end, -1 on failure.
+    ssize_t ReadMore(int fd, std::size_t count) {
+        Reserve(m_size + count);
+        const ssize_t read = ReadSome(fd, m_data.get() + m_size, count);
+        if (read > 0) {
+            m_size += static_cast<std::size_t>(read);
+        }
+        return read;
+    }
+
+    void Truncate(std::size_t size) { m_size = std::min(size, m_size); }
+
+private:
+    void Reserve(std::size_t size) {
+        if (size <= m_capacity) {
+            return;
+        }
+        const std::size_t capacity = std::max(size, m_capacity * 2);
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        std::copy(m_data.get(), m_data.get() + m_size, data.get());
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 struct RouteListConverter::Piece {
-    std::string input;
+    ReadBuffer input;
     std::string output;
     bool hasWayPoints = false;
     bool endsText = false; // a byte 0 ended the route list inside this piece
@@ -37,10 +81,21 @@ struct RouteListConverter::Piece {
         output.clear();
         ItineraryStream stream(output);
         RouteLineSplitter splitter([&stream](std::string_view line) { stream.AddLine(line); });
-        endsText = !splitter.Feed(input);
+        endsText = !splitter.Feed(input.View());
         splitter.Finish();
         hasWayPoints = stream.HasWayPoints();
     }
+
+    // An error on a helper thread (no memory left) is carried over to the caller's thread.
+    void ConvertCatching() {
+        try {
+            Convert();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+
+    std::exception_ptr error;
 };
 
 RouteListConverter::RouteListConverter() {
@@ -55,28 +110,33 @@ RouteListConverter::~RouteListConverter() = default;
 bool RouteListConverter::ReadBatch(int fd, bool& endOfInput) {
     m_batchSize = 0;
     while (m_batchSize < m_pieces.size() && !endOfInput) {
-        std::string& input = m_pieces[m_batchSize]->input;
-        input.swap(m_carry);
+        ReadBuffer& input = m_pieces[m_batchSize]->input;
+        input.Assign(m_carry);
         m_carry.clear();
         // Read until the piece holds a whole line at least, so that a line longer than a piece is not cut.
         std::size_t cut = std::string::npos;
-        while (cut == std::string::npos || input.size() < PieceSize) {
-            const std::size_t old = input.size();
-            input.resize(old + PieceSize);
-            const ssize_t count = ReadSome(fd, input.data() + old, PieceSize);
+        while (cut == std::string::npos || input.View().size() < PieceSize) {
+            const ssize_t count = input.ReadMore(fd, PieceSize);
             if (count < 0) {
                 return false;
             }
-            input.resize(old + static_cast<std::size_t>(count));
             if (count == 0) {
                 endOfInput = true;
                 break;
             }
-            cut = LastCut(input);
+            // Nothing after a byte 0 counts: stop reading there, or an endless input without line breaks (a
+            // device, a binary file) would be read without end.
+            const std::string_view fresh = input.View().substr(input.View().size() - static_cast<std::size_t>(count));
+            if (const std::size_t zero = fresh.find('\0'); zero != std::string_view::npos) {
+                input.Truncate(input.View().size() - fresh.size() + zero + 1);
+                endOfInput = true;
+                break;
+            }
+            cut = LastCut(input.View());
         }
         if (!endOfInput && cut != std::string::npos) {
-            m_carry.assign(input, cut);
-            input.resize(cut);
+            m_carry.assign(input.View().substr(cut));
+            input.Truncate(cut);
         }
         ++m_batchSize;
     }
@@ -94,10 +154,15 @@ RouteListConverter::Outcome RouteListConverter::Convert(int fd, const Writer& wr
         {
             std::vector<std::jthread> helpers;
             for (std::size_t i = 1; i < m_batchSize; ++i) {
-                helpers.emplace_back([piece = m_pieces[i].get()] { piece->Convert(); });
+                helpers.emplace_back([piece = m_pieces[i].get()] { piece->ConvertCatching(); });
             }
             if (m_batchSize > 0) {
-                m_pieces[0]->Convert();
+                m_pieces[0]->ConvertCatching();
+            }
+        }
+        for (std::size_t i = 0; i < m_batchSize; ++i) {
+            if (m_pieces[i]->error) {
+                std::rethrow_exception(std::exchange(m_pieces[i]->error, nullptr));
             }
         }
         for (std::size_t i = 0; i < m_batchSize; ++i) {

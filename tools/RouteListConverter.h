@@ -20,7 +20,8 @@ public:
     RouteListConverter();
     ~RouteListConverter();
 
-    // On ReadFailed errno tells why; on WriteFailed the writer's errno stands.
+    // On ReadFailed errno tells why; on WriteFailed the writer's errno stands. Throws std::bad_alloc, or
+    // std::system_error when no thread can be started.
     Outcome Convert(int fd, const Writer& write);
 
 private:

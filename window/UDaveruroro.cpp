@@ -328,7 +328,13 @@ void TForm1::UploadNextRoute(const std::string& devicePath, bool connected) {
     if (itinerary.empty()) {
         return;
     }
-    const std::string target = devicePath + "\\" + ItineraryFileName(path);
+    const std::string name = ItineraryFileName(path);
+    const std::string target = devicePath + "\\" + name;
+    if (!DeviceAcceptsFile(devicePath, name)) {
+        // Trying again would fail again, every second: the user has to rename the route list.
+        throw std::runtime_error("Die Reiseroute " + target +
+                                 " kann auf dem Pocket PC nicht angelegt werden: der Name ist dort nicht erlaubt.");
+    }
     if (WriteDeviceFile(target, itinerary)) {
         SetCaption(Lbl_LastRoute, FromBytes(target));
         return;

@@ -52,7 +52,8 @@ TEST(UpdateDeviceFilesTest, FollowsTheFolderStepByStep) {
          {"a.itn", "b.itn", "x.itn", "W\xc3\xbcrzburg.itn"},
          true},
         {"two names equal but for letter case in one array", {u"y.itn", u"Y.ITN"}, {"y.itn"}, true},
-        {"no names: the list is emptied, the flag left alone", {}, {}, false},
+        {"no names: the list is emptied and shown again", {}, {}, true},
+        {"no names on an empty list: nothing to show again", {}, {}, false},
     };
     TPDAConnectThread monitor;
     for (const Step& step : steps) {

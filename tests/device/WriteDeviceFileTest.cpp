@@ -156,3 +156,31 @@ TEST_F(UploadTest, MissingFolderCreatesNothing) {
 
 } // namespace
 } // namespace kalmo
+
+namespace kalmo {
+namespace {
+
+TEST(DeviceAcceptsFileTest, RefusesNamesTheHandheldCannotHold) {
+    const struct {
+        std::string name;
+        bool accepted;
+    } cases[] = {
+        {"Route.itn", true},
+        {"a.b c-\xc3\xa4.itn", true},
+        {std::string(260 - 13, 'x'), true}, // "\SD CARD\ITN\" and the name: 260 characters exactly
+        {std::string(260 - 12, 'x'), false},
+        {"", false},
+        {"a:b.itn", false},
+        {"a\\b.itn", false},
+        {"a|b.itn", false},
+        {"a?b.itn", false},
+        {"a\tb.itn", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DeviceAcceptsFile("\\SD CARD\\ITN", c.name), c.accepted);
+    }
+}
+
+} // namespace
+} // namespace kalmo

@@ -76,6 +76,12 @@ TEST_F(ItnCommandTest, NoWayPointsWritesNothingAndSucceeds) {
     EXPECT_NE(m_err.find("Keine Wegpunkte"), std::string::npos);
 }
 
+// A byte 0 ends a route list, so an endless input of them ends too.
+TEST_F(ItnCommandTest, EndlessZerosEndAtTheFirst) {
+    EXPECT_EQ(Run({"/dev/zero"}), 0);
+    EXPECT_NE(m_err.find("Keine Wegpunkte"), std::string::npos);
+}
+
 TEST_F(ItnCommandTest, ReplacesAnEarlierItinerary) {
     std::ofstream(m_dir / "out" / "Tour.itn") << std::string(1000, 'x');
     EXPECT_EQ(Run({"--output=" + Path("out"), Path("Tour.TXT")}), 0);

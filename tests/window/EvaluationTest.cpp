@@ -138,6 +138,20 @@ TEST_F(EvaluationTest, FailedUploadIsShownAsFailedAndTriedAgain) {
     EXPECT_EQ(QueuedCount(), 0);
 }
 
+// A name the handheld refuses would fail on every tick: it is shown once in the error window and not queued again.
+TEST_F(EvaluationTest, RouteListWhoseNameTheHandheldRefusesIsReportedAndDropped) {
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("a:b.txt", TwoWayPoints));
+    ASSERT_TRUE(WaitForConnection());
+    RunTick();
+    EXPECT_EQ(QueuedCount(), 0);
+    EXPECT_TRUE(m_form->Errors().isVisible());
+    EXPECT_TRUE(m_form->Errors().Text().startsWith("Die Reiseroute \\SD CARD\\ITN\\a:b.itn kann auf dem Pocket PC "
+                                                   "nicht angelegt werden"))
+        << m_form->Errors().Text().toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(DeviceFolder()));
+}
+
 TEST_F(EvaluationTest, UnreadableRouteListReachesTheErrorWindowAndTheTimerGoesOn) {
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
     ASSERT_TRUE(WaitForConnection());
