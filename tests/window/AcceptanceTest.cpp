@@ -387,12 +387,19 @@ TEST_F(AcceptanceTest, WithoutTheLibraryItRunsIdleAndWritesNothing) {
     m_withLibrary = false;
     ASSERT_NO_FATAL_FAILURE(Start());
     WriteRouteLists(1, 2);
-    const long before = ProcessorTicks(m_pid);
-    const auto start = Clock::now();
-    ASSERT_FALSE(WaitFor([&] { return !Running(); }, 4s)) << "Kalmo ended";
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double share = static_cast<double>(ProcessorTicks(m_pid) - before) /
-                         static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
+    // The start-up (fonts, the first ticks) is no part of idling.
+    ASSERT_FALSE(WaitFor([&] { return !Running(); }, 2s)) << "Kalmo ended";
+    // The quieter of two windows of 4 s: a busy loop shows in both, while a rare burst of a few tens of
+    // milliseconds, seen now and then with nothing to do, may fall into one.
+    double share = 1.0;
+    for (int window = 0; window < 2; ++window) {
+        const long before = ProcessorTicks(m_pid);
+        const auto start = Clock::now();
+        ASSERT_FALSE(WaitFor([&] { return !Running(); }, 4s)) << "Kalmo ended";
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        share = std::min(share, static_cast<double>(ProcessorTicks(m_pid) - before) /
+                                    static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds);
+    }
     // A bound against a busy loop, not a figure: bench/README.md has the figure.
     EXPECT_LT(share, 0.01);
     EXPECT_TRUE(FolderContents(SdCard(), ".itn").empty());
