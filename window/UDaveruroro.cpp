@@ -50,8 +50,11 @@ std::string ItemBytes(const QListWidgetItem* item, int role) {
 }
 
 // A label is as wide as its caption, like an auto-sized label; an empty one keeps a sliver of 3 pixels.
+// Every tick sets every label: only a caption that changed costs a layout and a repaint.
 void SetCaption(QLabel* label, const QString& caption) {
-    label->setText(caption);
+    if (label->text() != caption) {
+        label->setText(caption);
+    }
     label->resize(std::max(3, label->fontMetrics().horizontalAdvance(caption)), LabelHeight);
 }
 
@@ -279,7 +282,11 @@ void TForm1::Evaluate() {
 
 void TForm1::ShowDeviceFiles(bool connected) {
     if (!connected) {
-        PDAFileCLB->clear();
+        // Clearing an empty list still resets its model and repaints it, once a second for as long as no
+        // handheld is there.
+        if (PDAFileCLB->count() > 0) {
+            PDAFileCLB->clear();
+        }
         FPDAThread->DeviceFilesChanged = true;
         return;
     }
