@@ -1,6 +1,7 @@
 # Shared by bench/soak.sh and bench/latency.sh (sourced, not run): a folder as a user has it, with copies of
 # Kalmo and RAPI.DLL, the route folder "Eigene Dateien" and the stand-in handheld "PocketPC", and Kalmo
-# started in it offscreen. Expects $place to be set and the release build done.
+# started in it offscreen. open_place does all of it: builds, makes the folder, starts Kalmo, and sets $place,
+# $routes and $card; the folder goes and Kalmo is stopped when the script exits.
 
 kalmo=""
 bin=build/release/bin
@@ -27,6 +28,17 @@ start_kalmo() {
     done
     echo "Kalmo does not watch its route folder" >&2
     return 1
+}
+
+open_place() {
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target Kalmo RAPI kalmo-itn >/dev/null
+    place=$(mktemp -d)
+    trap 'stop_kalmo; rm -rf "$place"' EXIT
+    make_place
+    start_kalmo
+    routes="$place/Eigene Dateien"
+    card="$place/PocketPC/SD CARD/ITN"
 }
 
 stop_kalmo() {

@@ -7,17 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-50}
-cmake --preset release >/dev/null
-cmake --build --preset release --target Kalmo RAPI kalmo-itn >/dev/null
-
-place=$(mktemp -d)
 # shellcheck source=bench/kalmo-place.sh
 source bench/kalmo-place.sh
-trap 'stop_kalmo; rm -rf "$place"' EXIT
-make_place
-start_kalmo
-routes="$place/Eigene Dateien"
-card="$place/PocketPC/SD CARD/ITN"
+open_place
 mkdir -p "$place/drafts" "$place/expected"
 
 # The handheld connected and its folder known: a first list has come through.

@@ -12,17 +12,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-cmake --preset release >/dev/null
-cmake --build --preset release --target Kalmo RAPI kalmo-itn >/dev/null
-
-place=$(mktemp -d)
 # shellcheck source=bench/kalmo-place.sh
 source bench/kalmo-place.sh
-trap 'stop_kalmo; rm -rf "$place"' EXIT
-make_place
-start_kalmo
-routes="$place/Eigene Dateien"
-card="$place/PocketPC/SD CARD/ITN"
+open_place
 away="$place/PocketPC/SD CARD/ITN.weg"
 declare -A ever=()    # every route list name that was in the folder at some time
 declare -A ops=()
