@@ -7,6 +7,14 @@ target_compile_options(kalmo_options INTERFACE
     -Wimplicit-fallthrough)
 target_include_directories(kalmo_options INTERFACE ${PROJECT_SOURCE_DIR})
 
+if(WIN32)
+    # The narrow (ANSI) forms of the system calls are named explicitly; windows.h brings no min/max macros.
+    target_compile_definitions(kalmo_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+    # Linked statically, the programs and RAPI.DLL import only the system's own DLLs: nothing of the compiler's
+    # runtime needs to be copied beside them.
+    add_link_options(-static)
+endif()
+
 option(KALMO_WERROR "Treat warnings as errors" OFF)
 if(KALMO_WERROR)
     target_compile_options(kalmo_options INTERFACE -Werror)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Event.h"
+
 #include <cstdint>
 
 // The remote API library "RAPI.DLL", loaded at run time. Each wrapper calls the library's entry point of its name
@@ -13,14 +15,27 @@ using HANDLE = std::intptr_t;
 using WCHAR = char16_t;
 inline constexpr HANDLE INVALID_HANDLE_VALUE = -1;
 
-// The connection request: 12 bytes. The library puts an event (an eventfd) and, once that is signalled, the
-// outcome (0 = connected) into it.
+// The connection request. The library puts an event into it and, once that is signalled, the outcome
+// (0 = connected).
+#ifdef _WIN32
+// An event handle: 24 bytes, as the library's own header lays it out.
+struct RAPIINIT {
+    DWORD cbSize;
+    WaitHandle heRapiInit;
+    HRESULT hrRapiInit;
+};
+static_assert(sizeof(RAPIINIT) == 24);
+inline WaitHandle RapiInitEvent(const RAPIINIT& init) { return init.heRapiInit; }
+#else
+// An eventfd: 12 bytes.
 struct RAPIINIT {
     DWORD cbSize;
     DWORD heRapiInit;
     HRESULT hrRapiInit;
 };
 static_assert(sizeof(RAPIINIT) == 12);
+inline WaitHandle RapiInitEvent(const RAPIINIT& init) { return static_cast<WaitHandle>(init.heRapiInit); }
+#endif
 
 // One found file: 560 bytes, the UTF-16 name at byte 40.
 struct CE_FIND_DATA {

@@ -66,7 +66,7 @@ void TPDAConnectThread::RunPass() {
 
         const auto requestTime = std::chrono::steady_clock::now();
         const WaitResult wait =
-            WaitForReadable(static_cast<int>(RapiInit.heRapiInit), StopEvent(), ConnectTimeout);
+            WaitForSignal(RapiInitEvent(RapiInit), StopEvent(), ConnectTimeout);
         if (wait != WaitResult::Signalled || RapiInit.hrRapiInit != 0) {
             SetNotConnected();
             CeRapiUninit();

@@ -74,8 +74,12 @@ public:
     std::uint64_t ReadCount() const { return m_readCount.load(); }
 
 private:
+#ifdef _WIN32
+    // Implementation-specific members of the Windows reader are declared here by that implementation.
+#else
     // Changed by the owner only; atomic so that IsOpen may be asked on any thread.
     std::atomic<int> m_inotifyFd{-1};
+#endif
     std::string m_path;
     Event m_cancel;
     std::unique_ptr<char[]> m_buffer; // one read's records

@@ -125,7 +125,7 @@ TEST_F(StandinTest, ConnectionEventIsOneDescriptorForEveryRequest) {
     const Event never;
     RAPIINIT first{sizeof(RAPIINIT), 0, 0};
     ASSERT_EQ(CeRapiInitEx(&first), 0);
-    ASSERT_EQ(WaitForReadable(static_cast<int>(first.heRapiInit), never, std::chrono::seconds(20)),
+    ASSERT_EQ(WaitForSignal(RapiInitEvent(first), never, std::chrono::seconds(20)),
               WaitResult::Signalled);
     CeRapiUninit();
     const int descriptors = OpenDescriptors();
@@ -133,7 +133,7 @@ TEST_F(StandinTest, ConnectionEventIsOneDescriptorForEveryRequest) {
         RAPIINIT init{sizeof(RAPIINIT), 0, 0};
         ASSERT_EQ(CeRapiInitEx(&init), 0);
         ASSERT_EQ(init.heRapiInit, first.heRapiInit);
-        ASSERT_EQ(WaitForReadable(static_cast<int>(init.heRapiInit), never, std::chrono::seconds(20)),
+        ASSERT_EQ(WaitForSignal(RapiInitEvent(init), never, std::chrono::seconds(20)),
                   WaitResult::Signalled);
         ASSERT_EQ(init.hrRapiInit, 0);
         CeRapiUninit();
@@ -146,10 +146,10 @@ TEST_F(StandinTest, EndingTheConnectionClearsTheEvent) {
     const Event never;
     RAPIINIT init{sizeof(RAPIINIT), 0, 0};
     ASSERT_EQ(CeRapiInitEx(&init), 0);
-    ASSERT_EQ(WaitForReadable(static_cast<int>(init.heRapiInit), never, std::chrono::seconds(20)),
+    ASSERT_EQ(WaitForSignal(RapiInitEvent(init), never, std::chrono::seconds(20)),
               WaitResult::Signalled);
     EXPECT_EQ(CeRapiUninit(), 0);
-    EXPECT_EQ(WaitForReadable(static_cast<int>(init.heRapiInit), never, std::chrono::milliseconds(0)),
+    EXPECT_EQ(WaitForSignal(RapiInitEvent(init), never, std::chrono::milliseconds(0)),
               WaitResult::TimedOut)
         << "a signal of the last connection must not answer the next request";
     EXPECT_NE(CeRapiUninit(), 0) << "no connection left to end";

@@ -38,7 +38,7 @@ public:
 protected:
     FolderReadResult ReadChanges(FolderChangeBatch& batch) override {
         ++reads;
-        if (holdBack && WaitForReadable(release.Fd(), StopEvent(), milliseconds(-1)) == WaitResult::Stopped) {
+        if (holdBack && WaitForSignal(release.Handle(), StopEvent(), milliseconds(-1)) == WaitResult::Stopped) {
             batch.Clear();
             return FolderReadResult::Cancelled;
         }

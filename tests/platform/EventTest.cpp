@@ -35,11 +35,11 @@ TEST(EventTest, WaitForReadable) {
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     Event stop;
-    EXPECT_EQ(WaitForReadable(pipeFds[0], stop, milliseconds(1)), WaitResult::TimedOut);
+    EXPECT_EQ(WaitForSignal(pipeFds[0], stop, milliseconds(1)), WaitResult::TimedOut);
     ASSERT_EQ(::write(pipeFds[1], "x", 1), 1);
-    EXPECT_EQ(WaitForReadable(pipeFds[0], stop, milliseconds(-1)), WaitResult::Signalled);
+    EXPECT_EQ(WaitForSignal(pipeFds[0], stop, milliseconds(-1)), WaitResult::Signalled);
     stop.Set();
-    EXPECT_EQ(WaitForReadable(pipeFds[0], stop, milliseconds(-1)), WaitResult::Stopped) << "the stop wins";
+    EXPECT_EQ(WaitForSignal(pipeFds[0], stop, milliseconds(-1)), WaitResult::Stopped) << "the stop wins";
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
 }
@@ -49,7 +49,7 @@ TEST(EventTest, StopEndsAWaitWithoutLimitFromAnotherThread) {
     ASSERT_EQ(::pipe(pipeFds), 0);
     Event stop;
     std::thread stopper([&stop] { stop.Set(); });
-    EXPECT_EQ(WaitForReadable(pipeFds[0], stop, milliseconds(-1)), WaitResult::Stopped);
+    EXPECT_EQ(WaitForSignal(pipeFds[0], stop, milliseconds(-1)), WaitResult::Stopped);
     stopper.join();
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);

@@ -35,26 +35,26 @@ int PollFor(pollfd* fds, nfds_t count, std::chrono::milliseconds timeout) {
 
 } // namespace
 
-Event::Event() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (m_fd < 0) {
+Event::Event() : m_handle(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (m_handle < 0) {
         throw std::system_error(errno, std::generic_category(), "eventfd");
     }
 }
 
 Event::~Event() {
-    ::close(m_fd);
+    ::close(m_handle);
 }
 
 void Event::Set() {
     // The counter only grows: it stays readable (set) until Reset() drains it. A full counter is set already.
     const std::uint64_t one = 1;
-    while (::write(m_fd, &one, sizeof one) < 0 && errno == EINTR) {
+    while (::write(m_handle, &one, sizeof one) < 0 && errno == EINTR) {
     }
 }
 
 void Event::Reset() {
     std::uint64_t value = 0;
-    while (::read(m_fd, &value, sizeof value) < 0 && errno == EINTR) {
+    while (::read(m_handle, &value, sizeof value) < 0 && errno == EINTR) {
     }
 }
 
@@ -63,12 +63,12 @@ bool Event::IsSet() const {
 }
 
 bool Event::Wait(std::chrono::milliseconds timeout) const {
-    pollfd fd{m_fd, POLLIN, 0};
+    pollfd fd{m_handle, POLLIN, 0};
     return PollFor(&fd, 1, timeout) > 0 && (fd.revents & POLLIN) != 0;
 }
 
-WaitResult WaitForReadable(int fd, const Event& stop, std::chrono::milliseconds timeout) {
-    pollfd fds[2] = {{stop.Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+WaitResult WaitForSignal(WaitHandle fd, const Event& stop, std::chrono::milliseconds timeout) {
+    pollfd fds[2] = {{stop.Handle(), POLLIN, 0}, {fd, POLLIN, 0}};
     const int ready = PollFor(fds, 2, timeout);
     if (ready < 0) {
         return WaitResult::Failed;

@@ -100,7 +100,7 @@ FolderReadResult FolderChangeReader::Read(FolderChangeBatch& batch, const Event&
             errno = EBADF;
             return FolderReadResult::Failed;
         }
-        pollfd fds[3] = {{m_cancel.Fd(), POLLIN, 0}, {stop.Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+        pollfd fds[3] = {{m_cancel.Handle(), POLLIN, 0}, {stop.Handle(), POLLIN, 0}, {fd, POLLIN, 0}};
         if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) {
                 continue;
