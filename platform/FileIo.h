@@ -1,10 +1,19 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
 namespace kalmo {
+
+// Opens the file at path for reading, in binary mode (no line-end translation on Windows), not inherited by
+// child processes where the system offers that. The descriptor, or -1 with errno set on failure.
+int OpenForReading(const std::string& path);
+
+// Closes a descriptor. False, with errno set, when the system reports a failure (the descriptor is gone all
+// the same).
+bool CloseFile(int fd);
 
 // write() until every byte is out, retrying after signals. Returns false with errno set on failure.
 bool WriteAll(int fd, std::string_view bytes);

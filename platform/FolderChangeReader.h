@@ -42,13 +42,20 @@ enum class FolderReadResult {
     Failed,    // the read failed; errno tells why
 };
 
-// Change reads on one folder (not its subfolders), on inotify. Open, Read, ListFiles and Close belong to one
-// thread, the watching one; Cancel may come from any thread and ends a blocked Read at once. Cancelling never
-// closes a descriptor, so that no other thread can be polling a descriptor that is closed under it (and
-// perhaps reused): the owner closes them, in Close or the destructor, after its last read.
+// Change reads on one folder (not its subfolders): on inotify, or on Windows with ReadDirectoryChangesW. Open,
+// Read, ListFiles and Close belong to one thread, the watching one; Cancel may come from any thread and ends a
+// blocked Read at once. Cancelling never closes a descriptor or handle, so that no other thread can be
+// waiting on one that is closed under it (and perhaps reused): the owner closes them, in Close or the
+// destructor, after its last read.
+//
+// What Windows reports differs in three ways. It has no "closed after writing" record: a data change is
+// reported as Written (and as Modified, when asked for), so a file still being written is reported again on
+// each later change. Whether a name is a subfolder is known only while the name exists when the read
+// returns (so never for Removed and RenamedFrom). A folder moved away keeps being watched under its new place
+// where the system lets the handle follow it; only its removal is reported as gone.
 class FolderChangeReader {
 public:
-    FolderChangeReader(); // throws std::system_error when no eventfd can be made
+    FolderChangeReader(); // throws std::system_error when the system cannot make an event
     ~FolderChangeReader();
     FolderChangeReader(const FolderChangeReader&) = delete;
     FolderChangeReader& operator=(const FolderChangeReader&) = delete;
@@ -57,7 +64,11 @@ public:
     // False, with errno set, when path is no folder that can be watched (missing, not a folder, no access,
     // empty).
     bool Open(const std::string& path, std::initializer_list<FolderChangeKind> kinds);
+#ifdef _WIN32
+    bool IsOpen() const { return m_folder.load() != nullptr; } // any thread
+#else
     bool IsOpen() const { return m_inotifyFd.load() >= 0; } // any thread
+#endif
     // Blocks until the system reports changes, Cancel() is called or stop is set. The cancel and the stop win
     // over pending changes, which stay pending for a later read.
     FolderReadResult Read(FolderChangeBatch& batch, const Event& stop);
@@ -75,7 +86,15 @@ public:
 
 private:
 #ifdef _WIN32
-    // Implementation-specific members of the Windows reader are declared here by that implementation.
+    struct PendingRead; // the OVERLAPPED of the read in flight, its event and what the read asks for
+    bool StartRead();
+    void FinishPendingRead();
+    void CollectRecords(FolderChangeBatch& batch, unsigned long bytes) const;
+
+    // The folder's handle, null while closed. Changed by the owner only; atomic so that IsOpen may be asked on
+    // any thread.
+    std::atomic<void*> m_folder{nullptr};
+    std::unique_ptr<PendingRead> m_read;
 #else
     // Changed by the owner only; atomic so that IsOpen may be asked on any thread.
     std::atomic<int> m_inotifyFd{-1};

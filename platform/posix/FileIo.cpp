@@ -1,9 +1,25 @@
 #include "platform/FileIo.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kalmo {
+
+int OpenForReading(const std::string& path) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 || errno != EINTR) {
+            return fd;
+        }
+    }
+}
+
+bool CloseFile(int fd) {
+    // Never tried again: Linux releases the descriptor even when close() fails, and a second close could
+    // close another thread's new descriptor of that number.
+    return ::close(fd) == 0;
+}
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

@@ -1,0 +1,47 @@
+#include "platform/FileIo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+
+namespace kalmo {
+
+namespace {
+
+// The C library's counts are unsigned int: larger transfers go in pieces of this size.
+constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
+
+} // namespace
+
+int OpenForReading(const std::string& path) {
+    // Not inherited: the C library's descriptors pass to child processes only when asked to.
+    return ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+bool CloseFile(int fd) {
+    return ::_close(fd) == 0;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto count = static_cast<unsigned int>(std::min(bytes.size(), kLargestTransfer));
+        const int written = ::_write(fd, bytes.data(), count);
+        if (written < 0) {
+            return false;
+        }
+        if (written == 0) {
+            errno = ENOSPC; // nothing went out and no error was given: the device takes no more
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
+    const auto count = static_cast<unsigned int>(std::min(size, kLargestTransfer));
+    return ::_read(fd, buffer, count);
+}
+
+} // namespace kalmo

@@ -1,0 +1,343 @@
+#include "platform/FolderChangeReader.h"
+
+#include "platform/SystemError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <windows.h>
+
+namespace kalmo {
+
+namespace {
+
+// Room for many records per read: a burst of changes costs few system calls. The system's own buffer for the
+// folder takes this size too; a record of a full-length name is about 530 bytes.
+constexpr DWORD kBufferSize = 64 * 1024;
+
+constexpr std::uint32_t Bit(FolderChangeKind kind) {
+    return static_cast<std::uint32_t>(kind);
+}
+
+constexpr std::uint32_t kNameKinds = Bit(FolderChangeKind::Created) | Bit(FolderChangeKind::Removed) |
+                                     Bit(FolderChangeKind::RenamedFrom) | Bit(FolderChangeKind::RenamedTo);
+constexpr std::uint32_t kDataKinds = Bit(FolderChangeKind::Modified) | Bit(FolderChangeKind::Written);
+
+DWORD NotifyFilter(std::uint32_t kinds) {
+    DWORD filter = 0;
+    if ((kinds & kNameKinds) != 0) {
+        filter |= FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
+    }
+    if ((kinds & kDataKinds) != 0) {
+        filter |= FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
+    }
+    // The folder's removal is reported whatever was asked for: a filter is needed for a read at all.
+    return filter != 0 ? filter : FILE_NOTIFY_CHANGE_DIR_NAME;
+}
+
+// How a failed or finished read is taken.
+enum class ReadEnd { Overflow, Gone, Error };
+
+ReadEnd ClassifyReadError(DWORD error) {
+    switch (error) {
+    case ERROR_NOTIFY_ENUM_DIR: // more changes than the system's buffer held
+        return ReadEnd::Overflow;
+    case ERROR_ACCESS_DENIED: // the folder is being deleted
+    case ERROR_DELETE_PENDING:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_NOT_READY: // a removable medium taken out
+        return ReadEnd::Gone;
+    default:
+        return ReadEnd::Error;
+    }
+}
+
+// UTF-16 name as narrow text in the ANSI code page.
+std::string NarrowName(const wchar_t* name, int units) {
+    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, name, units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) {
+        return {};
+    }
+    std::string narrow(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, name, units, narrow.data(), bytes, nullptr, nullptr);
+    return narrow;
+}
+
+bool IsFolderNow(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether the folder behind the handle is being deleted: it then reports nothing more.
+bool DeletePending(HANDLE folder) {
+    FILE_STANDARD_INFO info{};
+    return ::GetFileInformationByHandleEx(folder, FileStandardInfo, &info, sizeof info) && info.DeletePending;
+}
+
+} // namespace
+
+// The read in flight: its OVERLAPPED points at the event, and the system writes into the reader's buffer until
+// it completes. A read is in flight from Open on (so that changes are recorded from then), and is finished,
+// by completion or cancel, before the handle closes.
+struct FolderChangeReader::PendingRead {
+    OVERLAPPED overlapped{};
+    Event done;
+    bool inFlight = false;
+    DWORD filter = 0;
+    std::uint32_t kinds = 0;
+};
+
+void FolderChangeBatch::Clear() {
+    changes.clear();
+    overflow = false;
+    gone = false;
+}
+
+// The buffer is allocated by new, aligned beyond the DWORD alignment the records need.
+FolderChangeReader::FolderChangeReader()
+    : m_read(std::make_unique<PendingRead>()), m_buffer(std::make_unique<char[]>(kBufferSize)) {}
+
+FolderChangeReader::~FolderChangeReader() {
+    Close();
+}
+
+bool FolderChangeReader::Open(const std::string& path, std::initializer_list<FolderChangeKind> kinds) {
+    Close();
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        errno = ENOTDIR;
+        return false;
+    }
+    const HANDLE folder = ::CreateFileA(path.c_str(), FILE_LIST_DIRECTORY,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    m_read->kinds = 0;
+    for (const FolderChangeKind kind : kinds) {
+        m_read->kinds |= Bit(kind);
+    }
+    m_read->filter = NotifyFilter(m_read->kinds);
+    m_folder = folder;
+    m_path = path;
+    if (!StartRead()) {
+        const int error = errno;
+        Close();
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool FolderChangeReader::StartRead() {
+    PendingRead& read = *m_read;
+    read.overlapped = OVERLAPPED{};
+    read.overlapped.hEvent = read.done.Handle();
+    read.done.Reset();
+    if (!::ReadDirectoryChangesW(m_folder.load(), m_buffer.get(), kBufferSize, FALSE, read.filter, nullptr,
+                                 &read.overlapped, nullptr)) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    read.inFlight = true;
+    return true;
+}
+
+void FolderChangeReader::FinishPendingRead() {
+    PendingRead& read = *m_read;
+    if (!read.inFlight) {
+        return;
+    }
+    const HANDLE folder = m_folder.load();
+    ::CancelIoEx(folder, &read.overlapped);
+    // Until the read has ended the system may still write into the buffer: wait for it, whatever its end.
+    DWORD bytes = 0;
+    ::GetOverlappedResult(folder, &read.overlapped, &bytes, TRUE);
+    read.inFlight = false;
+}
+
+FolderReadResult FolderChangeReader::Read(FolderChangeBatch& batch, const Event& stop) {
+    batch.Clear();
+    PendingRead& read = *m_read;
+    for (;;) {
+        ++m_readCount;
+        const HANDLE folder = m_folder.load();
+        if (folder == nullptr) {
+            errno = EBADF;
+            return FolderReadResult::Failed;
+        }
+        // The cancel and the stop first, so that they win over a finished read.
+        if (m_cancel.IsSet()) {
+            FinishPendingRead();
+            return FolderReadResult::Cancelled;
+        }
+        if (!read.inFlight && !StartRead()) {
+            const DWORD error = ::GetLastError();
+            if (ClassifyReadError(error) == ReadEnd::Gone) {
+                batch.gone = true;
+                return FolderReadResult::Changes;
+            }
+            return FolderReadResult::Failed;
+        }
+        const HANDLE handles[3] = {m_cancel.Handle(), stop.Handle(), read.done.Handle()};
+        const DWORD waited = ::WaitForMultipleObjects(3, handles, FALSE, INFINITE);
+        if (waited == WAIT_OBJECT_0) {
+            // Cancelled for good: end the read, so that the buffer is never written after this returns.
+            FinishPendingRead();
+            return FolderReadResult::Cancelled;
+        }
+        if (waited == WAIT_OBJECT_0 + 1) {
+            // A stop leaves the read in flight: the changes it gathers stay for a later read, and Close ends it.
+            return FolderReadResult::Cancelled;
+        }
+        if (waited != WAIT_OBJECT_0 + 2) {
+            SetErrnoFromLastError();
+            return FolderReadResult::Failed;
+        }
+        DWORD bytes = 0;
+        const bool finished = ::GetOverlappedResult(folder, &read.overlapped, &bytes, FALSE);
+        const DWORD error = finished ? ERROR_SUCCESS : ::GetLastError();
+        if (!finished && error == ERROR_IO_INCOMPLETE) {
+            continue; // the event without a finished read: wait again
+        }
+        read.inFlight = false;
+        if (!finished) {
+            switch (ClassifyReadError(error)) {
+            case ReadEnd::Overflow:
+                batch.overflow = true;
+                return FolderReadResult::Changes;
+            case ReadEnd::Gone:
+                batch.gone = true;
+                return FolderReadResult::Changes;
+            case ReadEnd::Error:
+                // Also a read ended by another's cancel (ERROR_OPERATION_ABORTED): the caller pauses and
+                // reads again, which starts a new one.
+                errno = ErrnoFromWin32(error);
+                return FolderReadResult::Failed;
+            }
+        }
+        if (bytes == 0) {
+            // The records did not fit into the buffer: the system dropped them.
+            batch.overflow = true;
+        } else {
+            CollectRecords(batch, bytes);
+        }
+        if (DeletePending(folder)) {
+            batch.gone = true;
+        }
+        return FolderReadResult::Changes;
+    }
+}
+
+void FolderChangeReader::CollectRecords(FolderChangeBatch& batch, unsigned long bytes) const {
+    const std::uint32_t kinds = m_read->kinds;
+    const char* const base = m_buffer.get();
+    const std::size_t size = std::min<std::size_t>(bytes, kBufferSize);
+    constexpr std::size_t kHeader = offsetof(FILE_NOTIFY_INFORMATION, FileName);
+    std::wstring name;
+    for (std::size_t at = 0; at + kHeader <= size;) {
+        FILE_NOTIFY_INFORMATION record;
+        std::memcpy(&record, base + at, kHeader);
+        const std::size_t nameBytes = std::min<std::size_t>(record.FileNameLength, size - at - kHeader);
+        name.resize(nameBytes / sizeof(wchar_t));
+        std::memcpy(name.data(), base + at + kHeader, name.size() * sizeof(wchar_t));
+        const std::string narrow = NarrowName(name.data(), static_cast<int>(name.size()));
+        const auto add = [&](FolderChangeKind kind, bool knowFolder) {
+            if ((kinds & Bit(kind)) != 0) {
+                batch.changes.push_back({narrow, kind, knowFolder && IsFolderNow(m_path + "\\" + narrow)});
+            }
+        };
+        if (!narrow.empty()) {
+            switch (record.Action) {
+            case FILE_ACTION_ADDED:
+                add(FolderChangeKind::Created, true);
+                break;
+            case FILE_ACTION_REMOVED:
+                add(FolderChangeKind::Removed, false);
+                break;
+            case FILE_ACTION_MODIFIED:
+                // No record tells when the writer is done: each data change counts as written.
+                add(FolderChangeKind::Modified, true);
+                add(FolderChangeKind::Written, true);
+                break;
+            case FILE_ACTION_RENAMED_OLD_NAME:
+                add(FolderChangeKind::RenamedFrom, false);
+                break;
+            case FILE_ACTION_RENAMED_NEW_NAME:
+                add(FolderChangeKind::RenamedTo, true);
+                break;
+            default:
+                break;
+            }
+        }
+        if (record.NextEntryOffset == 0) {
+            break;
+        }
+        at += record.NextEntryOffset;
+    }
+}
+
+bool FolderChangeReader::ListFiles(std::vector<std::string>& names) const {
+    names.clear();
+    if (!IsOpen()) {
+        errno = EBADF;
+        return false;
+    }
+    WIN32_FIND_DATAA data;
+    const HANDLE search = ::FindFirstFileExA((m_path + "\\*").c_str(), FindExInfoBasic, &data,
+                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
+            return true; // nothing in it, not even "."
+        }
+        SetErrnoFromLastError();
+        return false;
+    }
+    do {
+        const std::string_view name = data.cFileName;
+        bool file = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        if (file && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            // A link counts as what it points to, as opening it by its path would see it.
+            const DWORD target = ::GetFileAttributesA((m_path + "\\" + data.cFileName).c_str());
+            file = target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        }
+        if (file && name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    } while (::FindNextFileA(search, &data));
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    if (error != ERROR_NO_MORE_FILES) {
+        errno = ErrnoFromWin32(error);
+        return false;
+    }
+    return true;
+}
+
+void FolderChangeReader::Close() {
+    if (m_folder.load() != nullptr) {
+        FinishPendingRead();
+        ::CloseHandle(m_folder.exchange(nullptr));
+    }
+    m_path.clear();
+}
+
+void FolderChangeReader::Cancel() {
+    m_cancel.Set();
+}
+
+} // namespace kalmo

@@ -1,0 +1,53 @@
+#include "platform/WideText.h"
+
+#include "platform/Utf8.h"
+
+#include <cstring>
+#include <windows.h>
+
+namespace kalmo {
+
+bool ToDevicePath(std::string_view text, DevicePathBuffer& buffer) {
+    buffer.fill(0);
+    const std::size_t capacity = buffer.size() - 1;
+    bool converted = false;
+    if (::GetACP() == CP_UTF8) {
+        // The system would turn each stray byte into U+FFFD; the old single-byte names keep their letters.
+        std::size_t used = 0;
+        converted = utf8::ToUtf16Lenient(text, buffer.data(), capacity, used);
+    } else if (text.empty()) {
+        converted = true;
+    } else if (std::memchr(text.data(), 0, text.size()) == nullptr && text.size() <= 4 * capacity) {
+        // More than 260 units needed: the conversion fails for want of room.
+        const int units = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                reinterpret_cast<LPWSTR>(buffer.data()),
+                                                static_cast<int>(capacity));
+        converted = units > 0;
+    }
+    if (!converted) {
+        buffer.fill(0);
+    }
+    return converted;
+}
+
+std::string FromUtf16(const char16_t* units, std::size_t maxUnits) {
+    std::size_t count = 0;
+    while (count < maxUnits && units[count] != 0) {
+        ++count;
+    }
+    if (::GetACP() == CP_UTF8 || count == 0) {
+        return utf8::FromUtf16(units, count);
+    }
+    // Characters the code page lacks become its default character.
+    const auto wide = reinterpret_cast<LPCWSTR>(units);
+    const int size = static_cast<int>(count);
+    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide, size, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) {
+        return {};
+    }
+    std::string narrow(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide, size, narrow.data(), bytes, nullptr, nullptr);
+    return narrow;
+}
+
+} // namespace kalmo
