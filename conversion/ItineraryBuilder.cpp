@@ -4,6 +4,7 @@
 #include "conversion/RouteLineParser.h"
 
 #include <algorithm>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -107,9 +108,13 @@ bool AppendWayPointAfter(std::string_view prefix, std::string_view line, std::st
     p += FormatCoordinate(parsed.Second, p);
     *p++ = '|';
     char* const nameStart = p;
-    for (const char c : parsed.Name) {
-        *p = c;
-        p += c != '|';
+    if (std::memchr(parsed.Name.data(), '|', parsed.Name.size()) == nullptr) {
+        p = std::copy(parsed.Name.begin(), parsed.Name.end(), p);
+    } else {
+        for (const char c : parsed.Name) {
+            *p = c;
+            p += c != '|';
+        }
     }
     if (p == nameStart) {
         *p++ = '-';

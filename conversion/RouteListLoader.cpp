@@ -5,8 +5,6 @@
 
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -24,9 +22,11 @@ constexpr std::array<bool, 256> MakeBreakTable() {
 }
 constexpr std::array<bool, 256> IsBreak = MakeBreakTable();
 
-// The first CR, LF or byte 0 in [p, end), or end. Route lists run to hundreds of megabytes, so the scan looks
-// at sixteen bytes at a time where the processor allows it.
-const char* FindBreak(const char* p, const char* end) {
+} // namespace
+
+// Route lists run to hundreds of megabytes, so the scan looks at sixteen bytes at a time where the processor
+// allows it.
+const char* FindRouteLineBreak(const char* p, const char* end) {
 #ifdef __SSE2__
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
@@ -46,8 +46,6 @@ const char* FindBreak(const char* p, const char* end) {
     }
     return p;
 }
-
-} // namespace
 
 void RouteLineSplitter::Emit(std::string_view tail) {
     if (m_partial.empty()) {
@@ -72,7 +70,7 @@ bool RouteLineSplitter::Feed(std::string_view piece) {
         }
     }
     while (p != end) {
-        const char* q = FindBreak(p, end);
+        const char* q = FindRouteLineBreak(p, end);
         if (q == end) {
             m_partial.append(p, end);
             return true;
@@ -108,9 +106,7 @@ void RouteLineSplitter::Finish() {
 
 std::vector<std::string> SplitRouteLines(std::string_view text) {
     std::vector<std::string> lines;
-    RouteLineSplitter splitter([&lines](std::string_view line) { lines.emplace_back(line); });
-    splitter.Feed(text);
-    splitter.Finish();
+    ForEachRouteLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
@@ -120,7 +116,7 @@ std::string CannotOpenMessage(const std::string& path, int error) {
 
 bool LoadRouteList(const std::string& path, std::vector<std::string>& lines, std::string& errorMessage) {
     lines.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenForReading(path);
     if (fd < 0) {
         errorMessage = CannotOpenMessage(path, errno);
         return false;
@@ -134,12 +130,12 @@ bool LoadRouteList(const std::string& path, std::vector<std::string>& lines, std
         }
         if (count < 0) {
             errorMessage = CannotOpenMessage(path, errno);
-            ::close(fd);
+            CloseFile(fd);
             return false;
         }
         text.append(buffer.data(), static_cast<std::size_t>(count));
     }
-    ::close(fd);
+    CloseFile(fd);
     lines = SplitRouteLines(text);
     return true;
 }

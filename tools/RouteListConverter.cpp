@@ -5,7 +5,9 @@
 #include "platform/FileIo.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -80,13 +82,11 @@ struct RouteListConverter::Piece {
     void Convert() {
         output.clear();
         ItineraryStream stream(output);
-        RouteLineSplitter splitter([&stream](std::string_view line) { stream.AddLine(line); });
-        endsText = !splitter.Feed(input.View());
-        splitter.Finish();
+        endsText = !ForEachRouteLine(input.View(), [&stream](std::string_view line) { stream.AddLine(line); });
         hasWayPoints = stream.HasWayPoints();
     }
 
-    // An error on a helper thread (no memory left) is carried over to the caller's thread.
+    // An error on a worker (no memory left) is carried over to the calling thread.
     void ConvertCatching() {
         try {
             Convert();
@@ -98,47 +98,114 @@ struct RouteListConverter::Piece {
     std::exception_ptr error;
 };
 
-RouteListConverter::RouteListConverter() {
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
-    for (unsigned i = 0; i < threads; ++i) {
+// The workers and the ring of pieces they share with the calling thread. Pieces are filled in order by the
+// calling thread, taken in order by the workers, and written in order by the calling thread once converted.
+// The workers end when the pipeline goes, also when the conversion is abandoned half way (a write failed).
+class RouteListConverter::Pipeline {
+public:
+    Pipeline(std::vector<std::unique_ptr<Piece>>& pieces, unsigned threads) : m_pieces(pieces) {
+        m_converted.assign(pieces.size(), false);
+        for (unsigned i = 0; i < threads; ++i) {
+            m_workers.emplace_back([this] { Work(); });
+        }
+    }
+
+    ~Pipeline() {
+        {
+            std::lock_guard lock(m_lock);
+            m_ending = true;
+        }
+        m_work.notify_all();
+        // The jthreads are joined here, before the members they use go.
+        m_workers.clear();
+    }
+
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    std::size_t Slots() const { return m_pieces.size(); }
+
+    // The piece of that sequence number has been filled: a worker may take it.
+    void Filled(std::size_t sequence) {
+        {
+            std::lock_guard lock(m_lock);
+            m_converted[sequence % Slots()] = false;
+            m_filled = sequence + 1;
+        }
+        m_work.notify_one();
+    }
+
+    // Waits until the piece of that sequence number is converted.
+    Piece& WaitConverted(std::size_t sequence) {
+        std::unique_lock lock(m_lock);
+        m_done.wait(lock, [&] { return m_converted[sequence % Slots()]; });
+        return *m_pieces[sequence % Slots()];
+    }
+
+private:
+    void Work() {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_work.wait(lock, [&] { return m_ending || m_taken < m_filled; });
+            if (m_ending) {
+                return;
+            }
+            const std::size_t slot = m_taken++ % Slots();
+            lock.unlock();
+            m_pieces[slot]->ConvertCatching();
+            lock.lock();
+            m_converted[slot] = true;
+            m_done.notify_all();
+        }
+    }
+
+    std::vector<std::unique_ptr<Piece>>& m_pieces;
+    std::mutex m_lock;
+    std::condition_variable m_work; // a piece was filled, or the end came
+    std::condition_variable m_done; // a piece was converted
+    std::vector<bool> m_converted;  // per slot, guarded by m_lock
+    std::size_t m_filled = 0;       // pieces filled so far
+    std::size_t m_taken = 0;        // pieces taken by workers so far
+    bool m_ending = false;
+    std::vector<std::jthread> m_workers;
+};
+
+RouteListConverter::RouteListConverter() : m_threads(std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads)) {
+    for (unsigned i = 0; i < 2 * m_threads; ++i) {
         m_pieces.push_back(std::make_unique<Piece>());
     }
 }
 
 RouteListConverter::~RouteListConverter() = default;
 
-bool RouteListConverter::ReadBatch(int fd, bool& endOfInput) {
-    m_batchSize = 0;
-    while (m_batchSize < m_pieces.size() && !endOfInput) {
-        ReadBuffer& input = m_pieces[m_batchSize]->input;
-        input.Assign(m_carry);
-        m_carry.clear();
-        // Read until the piece holds a whole line at least, so that a line longer than a piece is not cut.
-        std::size_t cut = std::string::npos;
-        while (cut == std::string::npos || input.View().size() < PieceSize) {
-            const ssize_t count = input.ReadMore(fd, PieceSize);
-            if (count < 0) {
-                return false;
-            }
-            if (count == 0) {
-                endOfInput = true;
-                break;
-            }
-            // Nothing after a byte 0 counts: stop reading there, or an endless input without line breaks (a
-            // device, a binary file) would be read without end.
-            const std::string_view fresh = input.View().substr(input.View().size() - static_cast<std::size_t>(count));
-            if (const std::size_t zero = fresh.find('\0'); zero != std::string_view::npos) {
-                input.Truncate(input.View().size() - fresh.size() + zero + 1);
-                endOfInput = true;
-                break;
-            }
-            cut = LastCut(input.View());
+bool RouteListConverter::ReadPiece(int fd, Piece& piece, bool& endOfInput) {
+    ReadBuffer& input = piece.input;
+    input.Assign(m_carry);
+    m_carry.clear();
+    // Read until the piece holds a whole line at least, so that a line longer than a piece is not cut.
+    std::size_t cut = std::string::npos;
+    while (cut == std::string::npos || input.View().size() < PieceSize) {
+        const ssize_t count = input.ReadMore(fd, PieceSize);
+        if (count < 0) {
+            return false;
         }
-        if (!endOfInput && cut != std::string::npos) {
-            m_carry.assign(input.View().substr(cut));
-            input.Truncate(cut);
+        if (count == 0) {
+            endOfInput = true;
+            break;
         }
-        ++m_batchSize;
+        // Nothing after a byte 0 counts: stop reading there, or an endless input without line breaks (a
+        // device, a binary file) would be read without end.
+        const std::string_view fresh = input.View().substr(input.View().size() - static_cast<std::size_t>(count));
+        if (const std::size_t zero = fresh.find('\0'); zero != std::string_view::npos) {
+            input.Truncate(input.View().size() - fresh.size() + zero + 1);
+            endOfInput = true;
+            break;
+        }
+        cut = LastCut(input.View());
+    }
+    if (!endOfInput && cut != std::string::npos) {
+        m_carry.assign(input.View().substr(cut));
+        input.Truncate(cut);
     }
     return true;
 }
@@ -146,43 +213,57 @@ bool RouteListConverter::ReadBatch(int fd, bool& endOfInput) {
 RouteListConverter::Outcome RouteListConverter::Convert(int fd, const Writer& write) {
     m_carry.clear();
     bool typePending = false; // a way point went out without its type
+    // Writes a converted piece; false when the writer failed.
+    const auto writePiece = [&](Piece& piece) {
+        if (piece.error) {
+            std::rethrow_exception(std::exchange(piece.error, nullptr));
+        }
+        if (piece.hasWayPoints) {
+            if ((typePending && !write(ItineraryTypeVia)) || !write(piece.output)) {
+                return false;
+            }
+            typePending = true;
+        }
+        return true;
+    };
+    const auto finish = [&] {
+        if (!typePending) {
+            return Outcome::NoWayPoints;
+        }
+        return write(ItineraryTypeDestination) ? Outcome::Written : Outcome::WriteFailed;
+    };
+
     bool endOfInput = false;
-    while (!endOfInput) {
-        if (!ReadBatch(fd, endOfInput)) {
-            return Outcome::ReadFailed;
+    if (!ReadPiece(fd, *m_pieces[0], endOfInput)) {
+        return Outcome::ReadFailed;
+    }
+    if (endOfInput) {
+        // Most route lists fit in one piece: no thread is worth starting for them.
+        m_pieces[0]->ConvertCatching();
+        return writePiece(*m_pieces[0]) ? finish() : Outcome::WriteFailed;
+    }
+
+    Pipeline pipeline(m_pieces, m_threads);
+    pipeline.Filled(0);
+    std::size_t filled = 1;
+    std::size_t written = 0;
+    while (written < filled) {
+        // Keep the ring full while there is input; then write the oldest piece once it is converted.
+        while (!endOfInput && filled - written < pipeline.Slots()) {
+            if (!ReadPiece(fd, *m_pieces[filled % pipeline.Slots()], endOfInput)) {
+                return Outcome::ReadFailed;
+            }
+            pipeline.Filled(filled++);
         }
-        {
-            std::vector<std::jthread> helpers;
-            for (std::size_t i = 1; i < m_batchSize; ++i) {
-                helpers.emplace_back([piece = m_pieces[i].get()] { piece->ConvertCatching(); });
-            }
-            if (m_batchSize > 0) {
-                m_pieces[0]->ConvertCatching();
-            }
+        Piece& piece = pipeline.WaitConverted(written++);
+        if (!writePiece(piece)) {
+            return Outcome::WriteFailed;
         }
-        for (std::size_t i = 0; i < m_batchSize; ++i) {
-            if (m_pieces[i]->error) {
-                std::rethrow_exception(std::exchange(m_pieces[i]->error, nullptr));
-            }
-        }
-        for (std::size_t i = 0; i < m_batchSize; ++i) {
-            const Piece& piece = *m_pieces[i];
-            if (piece.hasWayPoints) {
-                if ((typePending && !write(ItineraryTypeVia)) || !write(piece.output)) {
-                    return Outcome::WriteFailed;
-                }
-                typePending = true;
-            }
-            if (piece.endsText) {
-                endOfInput = true;
-                break;
-            }
+        if (piece.endsText) {
+            break;
         }
     }
-    if (!typePending) {
-        return Outcome::NoWayPoints;
-    }
-    return write(ItineraryTypeDestination) ? Outcome::Written : Outcome::WriteFailed;
+    return finish();
 }
 
 } // namespace kalmo

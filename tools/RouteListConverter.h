@@ -10,8 +10,10 @@
 namespace kalmo {
 
 // Converts a route list read from a descriptor into itinerary bytes handed to a writer in order. The input is
-// read in pieces cut after line breaks; the pieces of one batch are converted on as many threads as the machine
-// has cores (up to four), so memory stays at a few megabytes whatever the size of the list.
+// read in pieces cut after line breaks. While the calling thread reads the next pieces and writes the finished
+// ones, worker threads (as many as the machine has cores, up to four) convert the pieces in between, so memory
+// stays at a few megabytes whatever the size of the list. A route list of one piece is converted on the
+// calling thread alone.
 class RouteListConverter {
 public:
     enum class Outcome { Written, NoWayPoints, ReadFailed, WriteFailed };
@@ -26,12 +28,14 @@ public:
 
 private:
     struct Piece;
+    class Pipeline;
 
-    bool ReadBatch(int fd, bool& endOfInput);
+    // Reads the next piece into piece: false on a read error. Sets endOfInput at the end or at a byte 0.
+    bool ReadPiece(int fd, Piece& piece, bool& endOfInput);
 
-    std::vector<std::unique_ptr<Piece>> m_pieces;
-    std::string m_carry; // bytes read after the last line break of a batch
-    std::size_t m_batchSize = 0;
+    unsigned m_threads;
+    std::vector<std::unique_ptr<Piece>> m_pieces; // a ring: twice as many as there are workers
+    std::string m_carry;                          // bytes read after the last line break of a piece
 };
 
 } // namespace kalmo

@@ -2,11 +2,16 @@
 
 #include "conversion/ItineraryBuilder.h"
 #include "conversion/RouteListLoader.h"
+#include "platform/FileIo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace kalmo {
 namespace {
@@ -101,13 +106,48 @@ TEST(RouteListConverterTest, ReadFailureAndWriteFailureAreReported) {
     EXPECT_EQ(converter.Convert(-1, accept), RouteListConverter::Outcome::ReadFailed);
 
     int pipeFds[2];
+#ifdef _WIN32
+    ASSERT_EQ(::_pipe(pipeFds, 1 << 16, _O_BINARY), 0);
+#else
     ASSERT_EQ(::pipe(pipeFds), 0);
+#endif
     const std::string text = WayPoint(1) + WayPoint(2);
-    ASSERT_EQ(::write(pipeFds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ASSERT_TRUE(WriteAll(pipeFds[1], text));
     ::close(pipeFds[1]);
     EXPECT_EQ(converter.Convert(pipeFds[0], [](std::string_view) { return false; }),
               RouteListConverter::Outcome::WriteFailed);
     ::close(pipeFds[0]);
+}
+
+// A writer that fails half way through a long list abandons the pieces still being converted; the same
+// converter then converts the next list whole.
+TEST(RouteListConverterTest, WriteFailureHalfWayLeavesTheConverterUsable) {
+    std::string text;
+    for (int i = 0; text.size() < (9u << 20); ++i) {
+        text += WayPoint(i) + Filler(100, "\r\n");
+    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    std::fflush(file);
+    std::rewind(file);
+
+    RouteListConverter converter;
+    int writes = 0;
+    EXPECT_EQ(converter.Convert(::fileno(file), [&writes](std::string_view) { return ++writes < 3; }),
+              RouteListConverter::Outcome::WriteFailed);
+    EXPECT_EQ(writes, 3);
+
+    std::rewind(file);
+    std::string written;
+    EXPECT_EQ(converter.Convert(::fileno(file),
+                                [&written](std::string_view bytes) {
+                                    written.append(bytes);
+                                    return true;
+                                }),
+              RouteListConverter::Outcome::Written);
+    std::fclose(file);
+    EXPECT_TRUE(written == Expected(text));
 }
 
 } // namespace
