@@ -1,10 +1,11 @@
 #include "conversion/ItineraryName.h"
 
+#include "platform/FileSystem.h"
+
 namespace kalmo {
 
 std::string ItineraryFileName(std::string_view routePath) {
-    const std::size_t slash = routePath.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? routePath : routePath.substr(slash + 1);
+    std::string_view name = routePath.substr(BaseNameStart(routePath));
     const std::size_t dot = name.rfind('.');
     if (dot != std::string_view::npos) {
         name = name.substr(0, dot);

@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing Kalmo need. Only what is missing is
 # installed, so running it again costs a second. Needs root (or sudo) only when something is missing.
 #   scripts/setup.sh          build, run and test
-#   scripts/setup.sh --bench  also the comparison tools of bench/
+#   scripts/setup.sh --bench    also the comparison tools of bench/
+#   scripts/setup.sh --windows  also the Windows cross compiler and Wine
 set -euo pipefail
 
 packages=(
@@ -13,9 +14,13 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra             # its font: DejaVu Sans Condensed has Tahoma's widths
     xvfb xauth dbus-daemon                           # window tests on a virtual X server
 )
-if [[ "${1:-}" == "--bench" ]]; then
-    packages+=(gpsbabel hyperfine time x11-utils)
-fi
+for option in "$@"; do
+    case "$option" in
+    --bench) packages+=(gpsbabel hyperfine time x11-utils) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
+    *) echo "setup: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -4,18 +4,14 @@
 #include "conversion/RouteListLoader.h"
 #include "tools/RouteListConverter.h"
 #include "platform/FileIo.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 #ifndef KALMO_VERSION
@@ -25,6 +21,7 @@
 namespace kalmo {
 namespace {
 
+constexpr int StandardInput = 0;
 
 constexpr std::string_view Usage =
     "Aufruf: kalmo-itn WEGLISTE\n"
@@ -81,8 +78,8 @@ public:
         if (m_fd < 0 && !OpenTemporary()) {
             return false;
         }
-        const bool ok = ::fsync(m_fd) == 0 && ::close(std::exchange(m_fd, -1)) == 0 &&
-                        ::rename(m_tempPath.c_str(), m_finalPath->c_str()) == 0;
+        const bool ok = FlushToDisk(m_fd) && CloseFile(std::exchange(m_fd, -1)) &&
+                        RenameOver(m_tempPath, *m_finalPath);
         if (ok) {
             m_tempPath.clear();
         }
@@ -95,10 +92,10 @@ public:
         }
         const int saved = errno;
         if (m_fd >= 0) {
-            ::close(std::exchange(m_fd, -1));
+            CloseFile(std::exchange(m_fd, -1));
         }
         if (!m_tempPath.empty()) {
-            ::unlink(m_tempPath.c_str());
+            RemoveFile(m_tempPath);
             m_tempPath.clear();
         }
         errno = saved;
@@ -109,14 +106,8 @@ private:
         : m_fd(fd), m_name(std::move(name)), m_finalPath(std::move(finalPath)) {}
 
     bool OpenTemporary() {
-        m_tempPath = *m_finalPath + ".XXXXXX";
-        m_fd = ::mkostemp(m_tempPath.data(), O_CLOEXEC);
-        if (m_fd < 0) {
-            m_tempPath.clear();
-            return false;
-        }
-        ::fchmod(m_fd, 0644);
-        return true;
+        m_fd = CreateTemporaryBeside(*m_finalPath, m_tempPath);
+        return m_fd >= 0;
     }
 
     int m_fd;
@@ -177,14 +168,14 @@ int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
         if (fromStdin && options.outputDir) {
             return UsageError(errFd, "Mit -o braucht jede Wegliste einen Dateinamen.");
         }
-        const int inFd = fromStdin ? STDIN_FILENO : ::open(route.c_str(), O_RDONLY | O_CLOEXEC);
+        const int inFd = fromStdin ? StandardInput : OpenForReading(route);
         if (inFd < 0) {
             Say(errFd, CannotOpenMessage(route, errno));
             exitCode = 1;
             continue;
         }
         ItinerarySink sink = options.outputDir
-                                 ? ItinerarySink::ToFile(*options.outputDir + "/" + ItineraryFileName(route))
+                                 ? ItinerarySink::ToFile(JoinPath(*options.outputDir, ItineraryFileName(route)))
                                  : ItinerarySink::ToDescriptor(outFd, {});
         using Outcome = RouteListConverter::Outcome;
         Outcome outcome = Outcome::Written;
@@ -203,7 +194,7 @@ int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
             error = e.code().value();
         }
         if (!fromStdin) {
-            ::close(inFd);
+            CloseFile(inFd);
         }
         switch (outcome) {
         case Outcome::Written:

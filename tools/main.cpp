@@ -1,12 +1,20 @@
 #include "tools/ItnCommand.h"
+#include "platform/FileSystem.h"
 
 #include <clocale>
 #include <csignal>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+#ifdef SIGPIPE
     // A closed pipe on the output is an ordinary write error, reported like any other.
     std::signal(SIGPIPE, SIG_IGN);
-    return kalmo::RunItnCommand(std::vector<std::string>(argv + 1, argv + argc), STDOUT_FILENO, STDERR_FILENO);
+#endif
+    constexpr int standardInput = 0;
+    constexpr int standardOutput = 1;
+    constexpr int standardError = 2;
+    // Route lists and itineraries are bytes: no line end may be rewritten on the way in or out.
+    kalmo::UseBinaryMode(standardInput);
+    kalmo::UseBinaryMode(standardOutput);
+    return kalmo::RunItnCommand(std::vector<std::string>(argv + 1, argv + argc), standardOutput, standardError);
 }

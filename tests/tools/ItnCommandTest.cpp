@@ -1,4 +1,5 @@
 #include "tools/ItnCommand.h"
+#include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,10 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 namespace kalmo {
 namespace {
@@ -35,8 +40,8 @@ protected:
 
     // Runs the command with standard output and error captured in files.
     int Run(std::vector<std::string> args) {
-        const int out = ::open((m_dir / "stdout").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open((m_dir / "stderr").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        const int out = ::open((m_dir / "stdout").string().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600);
+        const int err = ::open((m_dir / "stderr").string().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600);
         const int code = RunItnCommand(args, out, err);
         ::close(out);
         ::close(err);
@@ -78,6 +83,9 @@ TEST_F(ItnCommandTest, NoWayPointsWritesNothingAndSucceeds) {
 
 // A byte 0 ends a route list, so an endless input of them ends too.
 TEST_F(ItnCommandTest, EndlessZerosEndAtTheFirst) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no endless source of zeros to read from";
+#endif
     EXPECT_EQ(Run({"/dev/zero"}), 0);
     EXPECT_NE(m_err.find("Keine Wegpunkte"), std::string::npos);
 }
@@ -90,7 +98,7 @@ TEST_F(ItnCommandTest, ReplacesAnEarlierItinerary) {
 
 TEST_F(ItnCommandTest, UnwritableTargetIsReported) {
     EXPECT_EQ(Run({"-o", Path("no-such-folder"), Path("Tour.TXT")}), 1);
-    EXPECT_NE(m_err.find("Datei " + Path("no-such-folder") + "/Tour.itn kann nicht geschrieben werden. "),
+    EXPECT_NE(m_err.find("Datei " + JoinPath(Path("no-such-folder"), "Tour.itn") + " kann nicht geschrieben werden. "),
               std::string::npos)
         << m_err;
 }
