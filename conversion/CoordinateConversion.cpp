@@ -23,29 +23,25 @@ std::size_t FormatCoordinate(std::int32_t value, char* out) {
     const std::uint64_t fraction = ((minutes * 600 + tenths) * 50 + 9) / 18;
     std::uint64_t total = degrees * 100000 + fraction;
 
-    // Digits are produced two at a time from the right; at least five are written.
-    char digits[MaxCoordinateTextLength];
-    char* first = digits + sizeof digits;
-    while (total >= 100) {
-        first -= 2;
-        std::memcpy(first, DigitPairs + total % 100 * 2, 2);
+    // At least five digits are written; the count is known first, so the digits go straight to their places,
+    // two at a time from the right.
+    std::size_t digits = 5;
+    for (std::uint64_t limit = 100000; total >= limit && digits < 20; limit *= 10) {
+        ++digits;
+    }
+    std::size_t length = digits;
+    if (negative) {
+        *out++ = '-';
+        ++length;
+    }
+    char* p = out + digits;
+    while (p - out >= 2) {
+        p -= 2;
+        std::memcpy(p, DigitPairs + total % 100 * 2, 2);
         total /= 100;
     }
-    if (total >= 10) {
-        first -= 2;
-        std::memcpy(first, DigitPairs + total * 2, 2);
-    } else {
-        *--first = static_cast<char>('0' + total);
-    }
-    while (digits + sizeof digits - first < 5) {
-        *--first = '0';
-    }
-    std::size_t length = 0;
-    if (negative) {
-        out[length++] = '-';
-    }
-    for (const char* digit = first; digit != digits + sizeof digits; ++digit) {
-        out[length++] = *digit;
+    if (p != out) {
+        *out = static_cast<char>('0' + total % 10);
     }
     return length;
 }

@@ -72,6 +72,22 @@ bool ParseDecimal(std::string_view digits, bool negative, std::int32_t& value) {
 } // namespace
 
 bool ParseIntegerText(std::string_view s, std::int32_t& value) {
+    // Nearly every value in a route list is a plain run of up to nine decimal digits, which cannot overflow.
+    if (!s.empty() && s.size() <= 9) {
+        std::int32_t plain = 0;
+        std::size_t i = 0;
+        for (; i < s.size(); ++i) {
+            const auto digit = static_cast<unsigned>(s[i] - '0');
+            if (digit > 9) {
+                break;
+            }
+            plain = plain * 10 + static_cast<std::int32_t>(digit);
+        }
+        if (i == s.size()) {
+            value = plain;
+            return true;
+        }
+    }
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ') {
         ++i;

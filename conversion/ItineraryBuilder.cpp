@@ -20,7 +20,7 @@ constexpr unsigned Bei = 1, Rechts = 2, Links = 4, Geradeaus = 8;
 
 // Notes which of the four words begins at pos; called for every position whose first two bytes are "be", "re",
 // "ge" or "li".
-unsigned WordAt(std::string_view line, std::size_t pos) {
+inline unsigned WordAt(std::string_view line, std::size_t pos) {
     const std::string_view rest = line.substr(pos);
     switch (rest[0]) {
     case 'b':

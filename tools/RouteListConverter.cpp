@@ -5,6 +5,7 @@
 #include "platform/FileIo.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -98,80 +99,8 @@ struct RouteListConverter::Piece {
     std::exception_ptr error;
 };
 
-// The workers and the ring of pieces they share with the calling thread. Pieces are filled in order by the
-// calling thread, taken in order by the workers, and written in order by the calling thread once converted.
-// The workers end when the pipeline goes, also when the conversion is abandoned half way (a write failed).
-class RouteListConverter::Pipeline {
-public:
-    Pipeline(std::vector<std::unique_ptr<Piece>>& pieces, unsigned threads) : m_pieces(pieces) {
-        m_converted.assign(pieces.size(), false);
-        for (unsigned i = 0; i < threads; ++i) {
-            m_workers.emplace_back([this] { Work(); });
-        }
-    }
-
-    ~Pipeline() {
-        {
-            std::lock_guard lock(m_lock);
-            m_ending = true;
-        }
-        m_work.notify_all();
-        // The jthreads are joined here, before the members they use go.
-        m_workers.clear();
-    }
-
-    Pipeline(const Pipeline&) = delete;
-    Pipeline& operator=(const Pipeline&) = delete;
-
-    std::size_t Slots() const { return m_pieces.size(); }
-
-    // The piece of that sequence number has been filled: a worker may take it.
-    void Filled(std::size_t sequence) {
-        {
-            std::lock_guard lock(m_lock);
-            m_converted[sequence % Slots()] = false;
-            m_filled = sequence + 1;
-        }
-        m_work.notify_one();
-    }
-
-    // Waits until the piece of that sequence number is converted.
-    Piece& WaitConverted(std::size_t sequence) {
-        std::unique_lock lock(m_lock);
-        m_done.wait(lock, [&] { return m_converted[sequence % Slots()]; });
-        return *m_pieces[sequence % Slots()];
-    }
-
-private:
-    void Work() {
-        std::unique_lock lock(m_lock);
-        for (;;) {
-            m_work.wait(lock, [&] { return m_ending || m_taken < m_filled; });
-            if (m_ending) {
-                return;
-            }
-            const std::size_t slot = m_taken++ % Slots();
-            lock.unlock();
-            m_pieces[slot]->ConvertCatching();
-            lock.lock();
-            m_converted[slot] = true;
-            m_done.notify_all();
-        }
-    }
-
-    std::vector<std::unique_ptr<Piece>>& m_pieces;
-    std::mutex m_lock;
-    std::condition_variable m_work; // a piece was filled, or the end came
-    std::condition_variable m_done; // a piece was converted
-    std::vector<bool> m_converted;  // per slot, guarded by m_lock
-    std::size_t m_filled = 0;       // pieces filled so far
-    std::size_t m_taken = 0;        // pieces taken by workers so far
-    bool m_ending = false;
-    std::vector<std::jthread> m_workers;
-};
-
 RouteListConverter::RouteListConverter() : m_threads(std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads)) {
-    for (unsigned i = 0; i < 2 * m_threads; ++i) {
+    for (unsigned i = 0; i < m_threads; ++i) {
         m_pieces.push_back(std::make_unique<Piece>());
     }
 }
@@ -237,31 +166,112 @@ RouteListConverter::Outcome RouteListConverter::Convert(int fd, const Writer& wr
     if (!ReadPiece(fd, *m_pieces[0], endOfInput)) {
         return Outcome::ReadFailed;
     }
-    if (endOfInput) {
+    if (endOfInput || m_pieces.size() == 1) {
         // Most route lists fit in one piece: no thread is worth starting for them.
-        m_pieces[0]->ConvertCatching();
-        return writePiece(*m_pieces[0]) ? finish() : Outcome::WriteFailed;
-    }
-
-    Pipeline pipeline(m_pieces, m_threads);
-    pipeline.Filled(0);
-    std::size_t filled = 1;
-    std::size_t written = 0;
-    while (written < filled) {
-        // Keep the ring full while there is input; then write the oldest piece once it is converted.
-        while (!endOfInput && filled - written < pipeline.Slots()) {
-            if (!ReadPiece(fd, *m_pieces[filled % pipeline.Slots()], endOfInput)) {
+        Piece& piece = *m_pieces[0];
+        for (;;) {
+            piece.ConvertCatching();
+            if (!writePiece(piece)) {
+                return Outcome::WriteFailed;
+            }
+            if (endOfInput || piece.endsText) {
+                return finish();
+            }
+            if (!ReadPiece(fd, piece, endOfInput)) {
                 return Outcome::ReadFailed;
             }
-            pipeline.Filled(filled++);
         }
-        Piece& piece = pipeline.WaitConverted(written++);
-        if (!writePiece(piece)) {
-            return Outcome::WriteFailed;
+    }
+
+    // Each worker reads a piece (one worker at a time, in order), converts it while the others read and
+    // convert theirs, and writes it when all pieces before it are written. A piece is converted on the thread
+    // whose read has just brought it into that processor's cache.
+    std::mutex readLock;
+    std::size_t readCount = 1; // the first piece is read already, for the first worker
+    std::mutex writeLock;
+    std::condition_variable writeTurn;
+    std::size_t writtenCount = 0;
+    bool stopped = false; // the end was written, or a read or a write failed: no worker goes on
+    Outcome failure = Outcome::Written;
+    int failureError = 0;
+    std::exception_ptr error;
+
+    const auto stop = [&](Outcome outcome, int errorNumber) {
+        std::lock_guard lock(writeLock);
+        if (!stopped) {
+            stopped = true;
+            failure = outcome;
+            failureError = errorNumber;
         }
-        if (piece.endsText) {
-            break;
+        writeTurn.notify_all();
+    };
+    const auto work = [&](Piece& piece, bool holdsFirst) {
+        try {
+            std::size_t sequence = 0;
+            for (bool first = holdsFirst;; first = false) {
+                if (!first) {
+                    std::lock_guard lock(readLock);
+                    if (endOfInput) {
+                        return;
+                    }
+                    sequence = readCount++;
+                    if (!ReadPiece(fd, piece, endOfInput)) {
+                        endOfInput = true;
+                        stop(Outcome::ReadFailed, errno);
+                        return;
+                    }
+                }
+                piece.ConvertCatching();
+                {
+                    std::unique_lock lock(writeLock);
+                    writeTurn.wait(lock, [&] { return stopped || writtenCount == sequence; });
+                    if (stopped) {
+                        return;
+                    }
+                }
+                // Only the holder of the turn writes; the lock hand-over orders its writes after the last ones.
+                const bool written = writePiece(piece);
+                if (!written) {
+                    stop(Outcome::WriteFailed, errno);
+                    return;
+                }
+                if (piece.endsText) {
+                    stop(Outcome::Written, 0);
+                    return;
+                }
+                std::lock_guard lock(writeLock);
+                ++writtenCount;
+                writeTurn.notify_all();
+            }
+        } catch (...) {
+            {
+                std::lock_guard lock(writeLock);
+                if (!error) {
+                    error = std::current_exception();
+                }
+            }
+            stop(Outcome::ReadFailed, ENOMEM);
         }
+    };
+    {
+        std::vector<std::jthread> workers;
+        try {
+            for (std::size_t i = 1; i < m_pieces.size(); ++i) {
+                workers.emplace_back(work, std::ref(*m_pieces[i]), false);
+            }
+        } catch (...) {
+            stop(Outcome::ReadFailed, EAGAIN);
+            throw;
+        }
+        work(*m_pieces[0], true);
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    if (failure != Outcome::Written) {
+        // The failing read or write may have happened on another thread: its reason is handed on here.
+        errno = failureError;
+        return failure;
     }
     return finish();
 }

@@ -10,10 +10,11 @@
 namespace kalmo {
 
 // Converts a route list read from a descriptor into itinerary bytes handed to a writer in order. The input is
-// read in pieces cut after line breaks. While the calling thread reads the next pieces and writes the finished
-// ones, worker threads (as many as the machine has cores, up to four) convert the pieces in between, so memory
-// stays at a few megabytes whatever the size of the list. A route list of one piece is converted on the
-// calling thread alone.
+// read in pieces cut after line breaks. As many threads as the machine has cores (up to four, the calling
+// thread among them) each read a piece in turn, convert it while the others read and convert theirs, and write
+// it once the pieces before it are written; so memory stays at a few megabytes whatever the size of the list.
+// A route list of one piece is converted on the calling thread alone. The writer is called on any of these
+// threads, never on two at once.
 class RouteListConverter {
 public:
     enum class Outcome { Written, NoWayPoints, ReadFailed, WriteFailed };
@@ -28,13 +29,12 @@ public:
 
 private:
     struct Piece;
-    class Pipeline;
 
     // Reads the next piece into piece: false on a read error. Sets endOfInput at the end or at a byte 0.
     bool ReadPiece(int fd, Piece& piece, bool& endOfInput);
 
     unsigned m_threads;
-    std::vector<std::unique_ptr<Piece>> m_pieces; // a ring: twice as many as there are workers
+    std::vector<std::unique_ptr<Piece>> m_pieces; // one per thread
     std::string m_carry;                          // bytes read after the last line break of a piece
 };
 
