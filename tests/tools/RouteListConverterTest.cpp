@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 #ifdef _WIN32
@@ -134,9 +135,17 @@ TEST(RouteListConverterTest, WriteFailureHalfWayLeavesTheConverterUsable) {
 
     RouteListConverter converter;
     int writes = 0;
-    EXPECT_EQ(converter.Convert(::fileno(file), [&writes](std::string_view) { return ++writes < 3; }),
-              RouteListConverter::Outcome::WriteFailed);
+    const auto failThird = [&writes](std::string_view) {
+        if (++writes < 3) {
+            return true;
+        }
+        errno = ENOSPC;
+        return false;
+    };
+    errno = 0;
+    EXPECT_EQ(converter.Convert(::fileno(file), failThird), RouteListConverter::Outcome::WriteFailed);
     EXPECT_EQ(writes, 3);
+    EXPECT_EQ(errno, ENOSPC) << "the writer's reason reaches the caller, whichever thread wrote";
 
     std::rewind(file);
     std::string written;
