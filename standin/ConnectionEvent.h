@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Event.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -8,8 +10,8 @@
 
 namespace kalmo::standin {
 
-// The completion event of the connection requests: one eventfd for the life of the process, reused by every
-// request, so that thousands of passes cost no descriptor. A request arms it; a helper thread signals it once
+// The completion event of the connection requests: one eventfd (on Windows one manual-reset event) for the
+// life of the process, reused by every request, so that thousands of passes cost no descriptor or handle. A request arms it; a helper thread signals it once
 // the connection time has passed and the handheld is attached (checked again every 20 ms until it is); a new
 // request or the end of the connection cancels what is pending and clears it. The helper thread runs only
 // while a signal is pending. The library keeps its one object for the life of the process.
@@ -20,8 +22,10 @@ public:
     ConnectionEvent(const ConnectionEvent&) = delete;
     ConnectionEvent& operator=(const ConnectionEvent&) = delete;
 
-    // The descriptor handed out in the request record; -1 when no eventfd could be made.
-    int Fd() const { return m_fd; }
+    // The descriptor or handle handed out in the request record.
+    WaitHandle Handle() const { return m_event; }
+    // False when the system could make no event.
+    bool IsValid() const;
 
     // Clears the event and signals it after delay, once the folder deviceRoot exists.
     void Arm(std::chrono::milliseconds delay, std::string deviceRoot);
@@ -30,9 +34,10 @@ public:
 
 private:
     void Clear();
+    void Signal();
     void Run();
 
-    int m_fd;
+    WaitHandle m_event;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_stopped;

@@ -1,16 +1,12 @@
 #include "standin/Handheld.h"
 
-#include "standin/DeviceStorage.h"
 #include "standin/UnicodeText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kalmo::standin {
 namespace {
@@ -19,7 +15,6 @@ constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
 constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFF);
-constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr int DefaultConnectDelayMs = 20;
@@ -40,42 +35,10 @@ std::string Narrow(const WCHAR* path) {
     return Utf16ToUtf8(text.substr(0, 300), narrow) ? narrow : "(not UTF-16)";
 }
 
-// open() flags for the handheld's access bits and creation disposition; -1 for a disposition it does not
-// know.
-int OpenFlags(DWORD access, DWORD disposition) {
-    int flags = O_RDONLY;
-    if ((access & GENERIC_WRITE) != 0) {
-        flags = (access & GENERIC_READ) != 0 ? O_RDWR : O_WRONLY;
-    }
-    switch (disposition) {
-    case 1: // create new
-        return flags | O_CREAT | O_EXCL;
-    case 2: // create always: replace and empty
-        return flags | O_CREAT | O_TRUNC;
-    case 3: // open existing
-        return flags;
-    case 4: // open always
-        return flags | O_CREAT;
-    case 5: // truncate existing
-        return flags | O_TRUNC;
-    default:
-        return -1;
-    }
-}
-
-bool WriteAll(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+// The creation dispositions the handheld knows: create new, create always, open existing, open always,
+// truncate existing.
+bool IsDisposition(DWORD disposition) {
+    return disposition >= 1 && disposition <= 5;
 }
 
 } // namespace
@@ -172,13 +135,17 @@ HRESULT Handheld::RapiInitEx(RAPIINIT* init) {
     if (init == nullptr || init->cbSize != sizeof(RAPIINIT)) {
         return E_INVALIDARG;
     }
-    if (m_faults.Fire(Fault::Refuse) || m_event.Fd() < 0) {
+    if (m_faults.Fire(Fault::Refuse) || !m_event.IsValid()) {
         ReportHresult("CeRapiInitEx", E_FAIL);
         return E_FAIL;
     }
     // The outcome is written now, on the caller's thread, and only announced later by the event: the caller
     // reads the record after its wait, and nothing else ever writes it.
-    init->heRapiInit = static_cast<DWORD>(m_event.Fd());
+#ifdef _WIN32
+    init->heRapiInit = m_event.Handle();
+#else
+    init->heRapiInit = static_cast<DWORD>(m_event.Handle());
+#endif
     init->hrRapiInit = m_faults.Fire(Fault::ConnectFail) ? E_FAIL : S_OK;
     m_detached = m_faults.Fire(Fault::Detach);
     if (m_faults.Fire(Fault::Hang)) {
@@ -247,18 +214,17 @@ HRESULT Handheld::FreeBuffer(void* buffer) {
 HANDLE Handheld::CreateFile(const WCHAR* fileName, DWORD desiredAccess, DWORD creationDisposition) {
     const std::lock_guard lock(m_mutex);
     Record("CeCreateFile", fileName);
-    const int flags = OpenFlags(desiredAccess, creationDisposition);
-    if (flags < 0 || m_detached || m_faults.Fire(Fault::Create)) {
+    if (!IsDisposition(creationDisposition) || m_detached || m_faults.Fire(Fault::Create)) {
         Report("CeCreateFile", -1);
         return INVALID_HANDLE_VALUE;
     }
-    const int fd = DeviceStorage(DeviceRoot()).Open(fileName, flags);
-    if (fd < 0) {
+    HostFile file = DeviceStorage(DeviceRoot()).Open(fileName, desiredAccess, creationDisposition);
+    if (!file.IsOpen()) {
         Report("CeCreateFile", -1);
         return INVALID_HANDLE_VALUE;
     }
     const HANDLE handle = m_nextHandle++;
-    m_files.emplace(handle, OpenFile{fd, 0});
+    m_files.emplace(handle, OpenFile{std::move(file), 0});
     Report("CeCreateFile", handle);
     return handle;
 }
@@ -276,7 +242,7 @@ BOOL Handheld::WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DW
     }
     const unsigned number = ++open->second.writes;
     if ((number == m_faults.WriteNumber() && m_faults.Fire(Fault::Write)) ||
-        !WriteAll(open->second.fd, static_cast<const char*>(buffer), bytesToWrite)) {
+        !open->second.file.Write(static_cast<const char*>(buffer), bytesToWrite)) {
         Report("CeWriteFile", 0);
         return 0;
     }
@@ -293,8 +259,7 @@ BOOL Handheld::CloseHandle(HANDLE object) {
     if (open == m_files.end()) {
         return 0;
     }
-    ::close(open->second.fd);
-    m_files.erase(open);
+    m_files.erase(open); // closes the file
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "device/RApi.h"
 #include "standin/ConnectionEvent.h"
+#include "standin/DeviceStorage.h"
 #include "standin/FaultPlan.h"
 
 #include <chrono>
@@ -46,7 +47,7 @@ private:
     Handheld();
 
     struct OpenFile {
-        int fd;
+        HostFile file;
         unsigned writes;
     };
 

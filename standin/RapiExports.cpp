@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef _WIN32
+// What the DLL exports is chosen by its module-definition file (RAPI.def).
+#define RAPI_EXPORT extern "C"
+#else
 #define RAPI_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 using kalmo::BOOL;
 using kalmo::CE_FIND_DATA;

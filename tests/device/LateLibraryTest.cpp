@@ -1,5 +1,6 @@
 // A load that failed is tried again by the next call: the library put beside the program later is found.
 #include "device/RApi.h"
+#include "tests/device/Standin.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace fs = std::filesystem;
 
 TEST(LateLibraryTest, FailedLoadIsRetried) {
     // This program's folder holds nothing but itself; the stand-in is built one folder up.
-    const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path folder = test::ProgramFolder();
     const fs::path library = folder / "RAPI.DLL";
     fs::remove(library);
     ASSERT_TRUE(fs::exists(folder.parent_path() / "RAPI.DLL"));

@@ -14,7 +14,7 @@ TEST(NoLibraryTest, EveryWrapperFallsBack) {
         EXPECT_FALSE(LoadRapi());
         RAPIINIT init{sizeof(RAPIINIT), 0, 0};
         EXPECT_EQ(CeRapiInitEx(&init), 0xFFFF);
-        EXPECT_EQ(init.heRapiInit, 0u) << "the record is left alone";
+        EXPECT_EQ(RapiInitEvent(init), WaitHandle{}) << "the record is left alone";
         EXPECT_EQ(CeRapiUninit(), 0xFFFF);
         DWORD count = 7;
         CE_FIND_DATA* found = nullptr;

@@ -1,14 +1,72 @@
 #include "tests/device/Standin.h"
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <winioctl.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace kalmo::test {
 namespace {
+
+#ifdef _WIN32
+unsigned long ProcessId() {
+    return ::GetCurrentProcessId();
+}
+
+// A junction (mount point) at link that leads to the folder target; link must be an empty folder.
+bool MakeJunction(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code error;
+    if (!std::filesystem::create_directory(link, error)) {
+        return false;
+    }
+    const std::wstring substitute = L"\\??\\" + std::filesystem::absolute(target).wstring();
+    const std::wstring print = std::filesystem::absolute(target).wstring();
+    // REPARSE_DATA_BUFFER for a mount point: tag, sizes, then the substitute and print names, each closed by a
+    // zero.
+    const std::size_t nameBytes = (substitute.size() + 1 + print.size() + 1) * sizeof(wchar_t);
+    std::vector<char> buffer(8 + 8 + nameBytes);
+    const auto put16 = [&](std::size_t offset, std::size_t value) {
+        const auto word = static_cast<unsigned short>(value);
+        std::memcpy(buffer.data() + offset, &word, sizeof word);
+    };
+    const unsigned long tag = IO_REPARSE_TAG_MOUNT_POINT;
+    std::memcpy(buffer.data(), &tag, sizeof tag);
+    put16(4, 8 + nameBytes);
+    put16(8, 0);
+    put16(10, substitute.size() * sizeof(wchar_t));
+    put16(12, (substitute.size() + 1) * sizeof(wchar_t));
+    put16(14, print.size() * sizeof(wchar_t));
+    std::memcpy(buffer.data() + 16, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+    std::memcpy(buffer.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), print.c_str(),
+                (print.size() + 1) * sizeof(wchar_t));
+    const HANDLE folder = ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD returned = 0;
+    const bool made = folder != INVALID_HANDLE_VALUE &&
+                      ::DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                        static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr) != 0;
+    if (folder != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(folder);
+    }
+    if (!made) {
+        std::filesystem::remove(link, error);
+    }
+    return made;
+}
+#else
+long ProcessId() {
+    return ::getpid();
+}
+#endif
 
 template <typename Function> Function* Require(const DynamicLibrary& library, const char* name) {
     auto* function = library.GetFunction<Function>(name);
@@ -33,7 +91,7 @@ Standin::Standin()
       m_connectionOpen(Require<RapiStandinConnectionOpenFn>(m_library, "RapiStandinConnectionOpen")) {}
 
 void Standin::SetDeviceRoot(const std::filesystem::path& root) {
-    m_setDeviceRoot(root.c_str());
+    m_setDeviceRoot(root.string().c_str());
 }
 
 void Standin::SetConnectDelay(int milliseconds) {
@@ -73,7 +131,7 @@ bool Standin::ConnectionOpen() {
 DeviceFolder::DeviceFolder() {
     static std::atomic<int> counter{0};
     m_base = std::filesystem::temp_directory_path() /
-             ("kalmo-device-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+             ("kalmo-device-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++));
     m_root = m_base / "PocketPC";
     std::filesystem::remove_all(m_base);
     std::filesystem::create_directories(m_root);
@@ -102,6 +160,62 @@ std::string DeviceFolder::ReadFile(const std::string& relative) const {
 bool DeviceFolder::Exists(const std::string& relative) const {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(m_root / relative, ignored));
+}
+
+std::filesystem::path ProgramFolder() {
+#ifdef _WIN32
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            throw std::runtime_error("the program's own file name is not known");
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return std::filesystem::path(path).parent_path();
+#else
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+#endif
+}
+
+int OpenHandles() {
+#ifdef _WIN32
+    DWORD count = 0;
+    if (::GetProcessHandleCount(::GetCurrentProcess(), &count) == 0) {
+        throw std::runtime_error("the process's handles cannot be counted");
+    }
+    return static_cast<int>(count);
+#else
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+#endif
+}
+
+bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& link, bool folder) {
+#ifdef _WIN32
+    DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    if (folder) {
+        flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+    }
+    if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) != 0) {
+        return true;
+    }
+    return folder && MakeJunction(target, link);
+#else
+    if (folder) {
+        std::filesystem::create_directory_symlink(target, link);
+    } else {
+        std::filesystem::create_symlink(target, link);
+    }
+    return true;
+#endif
 }
 
 } // namespace kalmo::test

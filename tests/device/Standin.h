@@ -61,4 +61,14 @@ private:
     std::filesystem::path m_root;
 };
 
+// The folder that holds this test program.
+std::filesystem::path ProgramFolder();
+
+// How many descriptors (on Windows: handles) the process holds open.
+int OpenHandles();
+
+// Makes link a symbolic link to target (a folder: on Windows a junction where no symbolic link can be made).
+// False when this system or its rights allow neither.
+bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& link, bool folder);
+
 } // namespace kalmo::test

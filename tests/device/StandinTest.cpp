@@ -1,9 +1,10 @@
 // The stand-in handheld, reached through the program's own binding: what its searches answer, that no path
-// leaves its folder, and that its connection event costs no descriptors however many passes run.
+// leaves its folder, and that its connection event costs no descriptors (handles) however many passes run.
 #include "device/RApi.h"
 #include "platform/Event.h"
 #include "platform/WideText.h"
 #include "tests/device/DeviceTest.h"
+#include "tests/intake/TestWait.h"
 
 #include <filesystem>
 #include <fstream>
@@ -31,12 +32,18 @@ std::optional<Names> Search(const char16_t* pattern) {
     return names;
 }
 
-int OpenDescriptors() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
+// Each path is refused by every call that takes one.
+void ExpectRefused(const std::u16string& path) {
+    SCOPED_TRACE(FromUtf16(path.c_str(), 400));
+    const HANDLE file = CeCreateFile(path.c_str(), GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
+    EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+    if (file != INVALID_HANDLE_VALUE) {
+        CeCloseHandle(file);
     }
-    return count;
+    EXPECT_EQ(CeDeleteFile(path.c_str()), 0);
+    if (path.find(u'*') == std::u16string::npos) {
+        EXPECT_EQ(Search(path.c_str()), std::nullopt);
+    }
 }
 
 class StandinTest : public test::DeviceTest {
@@ -77,14 +84,11 @@ TEST_F(StandinTest, SearchesAnswerAsTheHandheld) {
 }
 
 TEST_F(StandinTest, NoPathLeavesTheDeviceFolder) {
-    // A file beside the device folder, and links inside it that point there.
+    // A file beside the device folder.
     const auto outside = m_device.Outside() / "outside";
     std::filesystem::create_directories(outside);
     { std::ofstream(outside / "victim.itn") << "keep"; }
-    std::filesystem::create_directory_symlink(outside, m_device.Root() / "SD CARD" / "link");
-    std::filesystem::create_symlink(outside / "victim.itn",
-                                    m_device.Root() / "SD CARD" / "ITN" / "victim.itn");
-    const std::u16string outsideText = outside.u16string();
+    const std::u16string outsideText = outside.u16string(); // "/tmp/...", on Windows "C:\..."
 
     const char16_t loneSurrogate[] = {u'\\', u'a', 0xD800, u'.', u'i', u't', u'n', 0};
     const std::u16string paths[] = {
@@ -93,34 +97,82 @@ TEST_F(StandinTest, NoPathLeavesTheDeviceFolder) {
         u"\\SD CARD\\ITN\\..\\..\\..\\outside\\victim.itn",
         u"\\SD CARD\\ITN\\a/../../../outside/victim.itn",
         outsideText + u"/victim.itn",
+        outsideText + u"\\victim.itn",
+        u"\\" + outsideText + u"\\victim.itn", // a drive letter behind the root
+        u"\\\\?\\" + outsideText + u"\\victim.itn",
+        u"\\\\.\\" + outsideText + u"\\victim.itn",
+        u"\\\\localhost\\C$\\victim.itn", // a share
+        u"\\C:victim.itn",
         u"SD CARD\\ITN\\victim.itn",
-        u"\\SD CARD\\link\\victim.itn",
-        u"\\SD CARD\\ITN\\victim.itn",
         u"\\SD CARD\\.\\ITN\\a.itn",
         u"\\SD CARD\\\\ITN\\a.itn",
         u"\\SD CARD\\ITN\\a.itn:stream",
+        u"\\SD CARD\\ITN\\a.itn::$DATA",
+        u"\\SD CARD\\ITN:stream\\a.itn",
         u"\\SD CARD\\ITN\\*.itn",
         loneSurrogate,
         u"",
     };
     for (const std::u16string& path : paths) {
-        SCOPED_TRACE(FromUtf16(path.c_str(), 400));
-        const HANDLE file = CeCreateFile(path.c_str(), GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
-        EXPECT_EQ(file, INVALID_HANDLE_VALUE);
-        if (file != INVALID_HANDLE_VALUE) {
-            CeCloseHandle(file);
-        }
-        EXPECT_EQ(CeDeleteFile(path.c_str()), 0);
-        if (path.find(u'*') == std::u16string::npos) {
-            EXPECT_EQ(Search(path.c_str()), std::nullopt);
-        }
+        ExpectRefused(path);
+    }
+    EXPECT_EQ(m_device.ReadFile("../outside/victim.itn"), "keep");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1) << "nothing new beside it";
+    EXPECT_EQ(Search(u"\\SD CARD\\ITN\\*.*"), (Names{"Sub", "W\xc3\xbcrzburg.itn", "a.itn", "b.txt"}))
+        << "nothing new inside";
+}
+
+#ifdef _WIN32
+// Names that Windows would read as a device or as another name ("a.itn." is "a.itn") name no file here.
+TEST_F(StandinTest, NamesWindowsWouldReadOtherwiseAreRefused) {
+    for (const char16_t* path :
+         {u"\\SD CARD\\ITN\\CON", u"\\SD CARD\\ITN\\nul.itn", u"\\SD CARD\\ITN\\Com1.txt",
+          u"\\SD CARD\\ITN\\LPT\u00b9", u"\\SD CARD\\ITN\\aux .itn", u"\\SD CARD\\CONOUT$",
+          u"\\SD CARD\\PRN\\a.itn", u"\\SD CARD\\ITN\\a.itn.", u"\\SD CARD\\ITN\\a.itn ",
+          u"\\SD CARD\\...\\a.itn", u"\\SD CARD\\ITN \\a.itn", u"\\SD CARD.\\ITN\\a.itn"}) {
+        ExpectRefused(path);
+    }
+    EXPECT_EQ(m_device.ReadFile("SD CARD/ITN/a.itn"), "a");
+    EXPECT_EQ(Search(u"\\SD CARD\\ITN\\*.*"), (Names{"Sub", "W\xc3\xbcrzburg.itn", "a.itn", "b.txt"}));
+    EXPECT_EQ(Search(u"\\SD CARD\\*.*"), (Names{"ITN", "Leer"}));
+    // Names that merely begin like a device are plain names.
+    const HANDLE file =
+        CeCreateFile(u"\\SD CARD\\ITN\\CONSOLE.itn", GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CeCloseHandle(file), 1);
+    EXPECT_TRUE(m_device.Exists("SD CARD/ITN/CONSOLE.itn"));
+}
+#endif
+
+// Links inside the device folder (on Windows any reparse point: a symbolic link or a junction) that lead out of
+// it are not part of the handheld: no call goes through them or touches what they lead to.
+TEST_F(StandinTest, LinksInsideLeadNowhere) {
+    const auto outside = m_device.Outside() / "outside";
+    std::filesystem::create_directories(outside);
+    { std::ofstream(outside / "victim.itn") << "keep"; }
+    const bool folderLink = test::MakeLink(outside, m_device.Root() / "SD CARD" / "link", true);
+    const bool fileLink =
+        test::MakeLink(outside / "victim.itn", m_device.Root() / "SD CARD" / "ITN" / "victim.itn", false);
+    if (!folderLink && !fileLink) {
+        GTEST_SKIP() << "this system makes neither a symbolic link nor a junction (Wine before 9 cannot)";
+    }
+    if (folderLink) {
+        ExpectRefused(u"\\SD CARD\\link\\victim.itn");
+        ExpectRefused(u"\\SD CARD\\link\\new.itn");
+        ExpectRefused(u"\\SD CARD\\link");
+        EXPECT_EQ(Search(u"\\SD CARD\\link\\"), std::nullopt);
+        EXPECT_EQ(Search(u"\\SD CARD\\link\\*.*"), std::nullopt);
+    }
+    if (fileLink) {
+        ExpectRefused(u"\\SD CARD\\ITN\\victim.itn");
     }
     EXPECT_EQ(m_device.ReadFile("../outside/victim.itn"), "keep");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1) << "nothing new beside it";
     EXPECT_EQ(Search(u"\\SD CARD\\*.*"), (Names{"ITN", "Leer"})) << "links are not part of the handheld";
+    EXPECT_EQ(Search(u"\\SD CARD\\ITN\\*.*"), (Names{"Sub", "W\xc3\xbcrzburg.itn", "a.itn", "b.txt"}));
 }
 
-TEST_F(StandinTest, ConnectionEventIsOneDescriptorForEveryRequest) {
+TEST_F(StandinTest, ConnectionEventIsOneHandleForEveryRequest) {
     m_standin.SetConnectDelay(0);
     const Event never;
     RAPIINIT first{sizeof(RAPIINIT), 0, 0};
@@ -128,7 +180,7 @@ TEST_F(StandinTest, ConnectionEventIsOneDescriptorForEveryRequest) {
     ASSERT_EQ(WaitForSignal(RapiInitEvent(first), never, std::chrono::seconds(20)),
               WaitResult::Signalled);
     CeRapiUninit();
-    const int descriptors = OpenDescriptors();
+    const int handles = test::OpenHandles();
     for (int pass = 0; pass < 2000; ++pass) {
         RAPIINIT init{sizeof(RAPIINIT), 0, 0};
         ASSERT_EQ(CeRapiInitEx(&init), 0);
@@ -138,7 +190,9 @@ TEST_F(StandinTest, ConnectionEventIsOneDescriptorForEveryRequest) {
         ASSERT_EQ(init.hrRapiInit, 0);
         CeRapiUninit();
     }
-    EXPECT_EQ(OpenDescriptors(), descriptors);
+    // The helper thread of the last request may still be on its way out (on Windows its thread handle counts).
+    EXPECT_TRUE(test::WaitUntil([&] { return test::OpenHandles() <= handles; }))
+        << test::OpenHandles() << " open, " << handles << " before";
 }
 
 TEST_F(StandinTest, EndingTheConnectionClearsTheEvent) {
