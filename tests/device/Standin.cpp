@@ -68,6 +68,10 @@ long ProcessId() {
 }
 #endif
 
+std::filesystem::path Utf8Path(const std::string& relative) {
+    return std::filesystem::path(std::u8string(relative.begin(), relative.end()));
+}
+
 template <typename Function> Function* Require(const DynamicLibrary& library, const char* name) {
     auto* function = library.GetFunction<Function>(name);
     if (function == nullptr) {
@@ -143,15 +147,15 @@ DeviceFolder::~DeviceFolder() {
 }
 
 void DeviceFolder::MakeFolder(const std::string& relative) const {
-    std::filesystem::create_directories(m_root / relative);
+    std::filesystem::create_directories(m_root / Utf8Path(relative));
 }
 
 void DeviceFolder::WriteFile(const std::string& relative, const std::string& bytes) const {
-    std::ofstream(m_root / relative, std::ios::binary) << bytes;
+    std::ofstream(m_root / Utf8Path(relative), std::ios::binary) << bytes;
 }
 
 std::string DeviceFolder::ReadFile(const std::string& relative) const {
-    std::ifstream in(m_root / relative, std::ios::binary);
+    std::ifstream in(m_root / Utf8Path(relative), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -159,7 +163,57 @@ std::string DeviceFolder::ReadFile(const std::string& relative) const {
 
 bool DeviceFolder::Exists(const std::string& relative) const {
     std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::symlink_status(m_root / relative, ignored));
+    return std::filesystem::exists(std::filesystem::symlink_status(m_root / Utf8Path(relative), ignored));
+}
+
+std::string Narrow(std::u16string_view text) {
+#ifdef _WIN32
+    if (text.empty()) {
+        return {};
+    }
+    const auto wide = reinterpret_cast<LPCWSTR>(text.data());
+    const int size = static_cast<int>(text.size());
+    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide, size, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide, size, narrow.data(), bytes, nullptr, nullptr);
+    return narrow;
+#else
+    // UTF-8; a lone surrogate becomes U+FFFD.
+    std::string narrow;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t value = text[i];
+        if (value >= 0xD800 && value <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            value = 0x10000 + ((value - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        } else if (value >= 0xD800 && value <= 0xDFFF) {
+            value = 0xFFFD;
+        }
+        if (value < 0x80) {
+            narrow += static_cast<char>(value);
+        } else if (value < 0x800) {
+            narrow += static_cast<char>(0xC0 | (value >> 6));
+            narrow += static_cast<char>(0x80 | (value & 0x3F));
+        } else if (value < 0x10000) {
+            narrow += static_cast<char>(0xE0 | (value >> 12));
+            narrow += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            narrow += static_cast<char>(0x80 | (value & 0x3F));
+        } else {
+            narrow += static_cast<char>(0xF0 | (value >> 18));
+            narrow += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+            narrow += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            narrow += static_cast<char>(0x80 | (value & 0x3F));
+        }
+    }
+    return narrow;
+#endif
+}
+
+bool NarrowIsUtf8() {
+#ifdef _WIN32
+    return ::GetACP() == CP_UTF8;
+#else
+    return true;
+#endif
 }
 
 std::filesystem::path ProgramFolder() {
@@ -204,10 +258,21 @@ bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& 
     if (folder) {
         flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
     }
-    if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) != 0) {
+    // Some systems answer success without making anything (Wine 8): only a reparse point found there counts.
+    const auto made = [&] {
+        const DWORD attributes = ::GetFileAttributesW(link.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    };
+    if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) != 0 && made()) {
         return true;
     }
-    return folder && MakeJunction(target, link);
+    std::error_code ignored;
+    std::filesystem::remove(link, ignored);
+    if (folder && MakeJunction(target, link) && made()) {
+        return true;
+    }
+    std::filesystem::remove(link, ignored);
+    return false;
 #else
     if (folder) {
         std::filesystem::create_directory_symlink(target, link);

@@ -51,6 +51,7 @@ public:
     const std::filesystem::path& Root() const { return m_root; }
     const std::filesystem::path& Outside() const { return m_base; }
 
+    // Relative paths are UTF-8, with "/" between the folders.
     void MakeFolder(const std::string& relative) const;
     void WriteFile(const std::string& relative, const std::string& bytes) const;
     std::string ReadFile(const std::string& relative) const;
@@ -60,6 +61,12 @@ private:
     std::filesystem::path m_base;
     std::filesystem::path m_root;
 };
+
+// A text as the program's narrow texts hold it: UTF-8 on Linux, the ANSI code page on Windows (a character the
+// code page lacks becomes its default character, as in the program).
+std::string Narrow(std::u16string_view text);
+// Whether the program's narrow texts are UTF-8 here.
+bool NarrowIsUtf8();
 
 // The folder that holds this test program.
 std::filesystem::path ProgramFolder();

@@ -16,6 +16,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// The name as the program's narrow texts hold it (on the PC the file is "W\xc3\xbcrzburg.itn" in UTF-8).
+const std::string Wurzburg = test::Narrow(u"W\u00fcrzburg.itn");
+
 // The names a search finds, or nothing when it fails; the array is released as the program does.
 std::optional<Names> Search(const char16_t* pattern) {
     DWORD count = 0;
@@ -63,13 +66,13 @@ TEST_F(StandinTest, SearchesAnswerAsTheHandheld) {
         std::optional<Names> names;
     };
     const Row rows[] = {
-        {u"\\SD CARD\\ITN\\*.*", Names{"Sub", "W\xc3\xbcrzburg.itn", "a.itn", "b.txt"}},
+        {u"\\SD CARD\\ITN\\*.*", Names{"Sub", Wurzburg, "a.itn", "b.txt"}},
         // Without a wildcard a pattern names one entry: the folder itself when it ends in "\".
         {u"\\SD CARD\\ITN\\", Names{"ITN"}},
         {u"\\SD CARD\\ITN", Names{"ITN"}},
         {u"\\SD CARD\\ITN\\a.itn", Names{"a.itn"}},
-        {u"\\sd card\\itn\\*.ITN", Names{"W\xc3\xbcrzburg.itn", "a.itn"}},
-        {u"\\SD CARD\\ITN\\w\u00dcRZBURG.ITN", Names{"W\xc3\xbcrzburg.itn"}},
+        {u"\\sd card\\itn\\*.ITN", Names{Wurzburg, "a.itn"}},
+        {u"\\SD CARD\\ITN\\w\u00dcRZBURG.ITN", Names{Wurzburg}},
         {u"\\SD CARD\\ITN\\?.*", Names{"a.itn", "b.txt"}},
         {u"\\SD CARD\\Leer\\*.*", Names{}},
         {u"\\CF CARD\\ITN\\*.*", std::nullopt},
@@ -118,7 +121,7 @@ TEST_F(StandinTest, NoPathLeavesTheDeviceFolder) {
     }
     EXPECT_EQ(m_device.ReadFile("../outside/victim.itn"), "keep");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1) << "nothing new beside it";
-    EXPECT_EQ(Search(u"\\SD CARD\\ITN\\*.*"), (Names{"Sub", "W\xc3\xbcrzburg.itn", "a.itn", "b.txt"}))
+    EXPECT_EQ(Search(u"\\SD CARD\\ITN\\*.*"), (Names{"Sub", Wurzburg, "a.itn", "b.txt"}))
         << "nothing new inside";
 }
 
@@ -133,7 +136,7 @@ TEST_F(StandinTest, NamesWindowsWouldReadOtherwiseAreRefused) {
         ExpectRefused(path);
     }
     EXPECT_EQ(m_device.ReadFile("SD CARD/ITN/a.itn"), "a");
-    EXPECT_EQ(Search(u"\\SD CARD\\ITN\\*.*"), (Names{"Sub", "W\xc3\xbcrzburg.itn", "a.itn", "b.txt"}));
+    EXPECT_EQ(Search(u"\\SD CARD\\ITN\\*.*"), (Names{"Sub", Wurzburg, "a.itn", "b.txt"}));
     EXPECT_EQ(Search(u"\\SD CARD\\*.*"), (Names{"ITN", "Leer"}));
     // Names that merely begin like a device are plain names.
     const HANDLE file =
@@ -169,7 +172,7 @@ TEST_F(StandinTest, LinksInsideLeadNowhere) {
     EXPECT_EQ(m_device.ReadFile("../outside/victim.itn"), "keep");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1) << "nothing new beside it";
     EXPECT_EQ(Search(u"\\SD CARD\\*.*"), (Names{"ITN", "Leer"})) << "links are not part of the handheld";
-    EXPECT_EQ(Search(u"\\SD CARD\\ITN\\*.*"), (Names{"Sub", "W\xc3\xbcrzburg.itn", "a.itn", "b.txt"}));
+    EXPECT_EQ(Search(u"\\SD CARD\\ITN\\*.*"), (Names{"Sub", Wurzburg, "a.itn", "b.txt"}));
 }
 
 TEST_F(StandinTest, ConnectionEventIsOneHandleForEveryRequest) {

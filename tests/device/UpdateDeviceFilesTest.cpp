@@ -1,5 +1,6 @@
 // The monitor's merge of the names a search found into its list, on a monitor that is not running.
 #include "device/TPDAConnectThread.h"
+#include "tests/device/Standin.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@ namespace kalmo {
 namespace {
 
 using Names = std::vector<std::string>;
+
+// The names as the program's narrow texts hold them.
+const std::string Wurzburg = test::Narrow(u"W\u00fcrzburg.itn");
 
 std::vector<CE_FIND_DATA> FindData(const std::vector<std::u16string>& names) {
     std::vector<CE_FIND_DATA> records(names.size() + 1); // never an empty vector: the array is never null
@@ -29,27 +33,27 @@ TEST(UpdateDeviceFilesTest, FollowsTheFolderStepByStep) {
     const Step steps[] = {
         {"five names on a new monitor",
          {u"a.itn", u"b.itn", u"c.itn", u"d.itn", u"W\u00fcrzburg.itn"},
-         {"a.itn", "b.itn", "c.itn", "d.itn", "W\xc3\xbcrzburg.itn"},
+         {"a.itn", "b.itn", "c.itn", "d.itn", Wurzburg},
          true},
         {"the same five again",
          {u"a.itn", u"b.itn", u"c.itn", u"d.itn", u"W\u00fcrzburg.itn"},
-         {"a.itn", "b.itn", "c.itn", "d.itn", "W\xc3\xbcrzburg.itn"},
+         {"a.itn", "b.itn", "c.itn", "d.itn", Wurzburg},
          false},
         {"the same five in other letter case",
          {u"A.ITN", u"b.itn", u"c.itn", u"d.itn", u"W\u00dcRZBURG.ITN"},
-         {"a.itn", "b.itn", "c.itn", "d.itn", "W\xc3\xbcrzburg.itn"},
+         {"a.itn", "b.itn", "c.itn", "d.itn", Wurzburg},
          false},
         {"one deleted: the list is built again",
          {u"a.itn", u"b.itn", u"d.itn", u"W\u00fcrzburg.itn"},
-         {"a.itn", "b.itn", "d.itn", "W\xc3\xbcrzburg.itn"},
+         {"a.itn", "b.itn", "d.itn", Wurzburg},
          true},
         {"one replaced by another name: appended, the old one stays",
          {u"a.itn", u"b.itn", u"x.itn", u"W\u00fcrzburg.itn"},
-         {"a.itn", "b.itn", "d.itn", "W\xc3\xbcrzburg.itn", "x.itn"},
+         {"a.itn", "b.itn", "d.itn", Wurzburg, "x.itn"},
          true},
         {"the same again: one name too many, built again",
          {u"a.itn", u"b.itn", u"x.itn", u"W\u00fcrzburg.itn"},
-         {"a.itn", "b.itn", "x.itn", "W\xc3\xbcrzburg.itn"},
+         {"a.itn", "b.itn", "x.itn", Wurzburg},
          true},
         {"two names equal but for letter case in one array", {u"y.itn", u"Y.ITN"}, {"y.itn"}, true},
         {"no names: the list is emptied and shown again", {}, {}, true},
@@ -84,7 +88,7 @@ TEST(UpdateDeviceFilesTest, NameOfAllTwoHundredSixtyUnitsAndBrokenText) {
     const char16_t broken[] = {u'a', 0xDC00, u'.', u'i', u't', u'n'};
     std::copy(std::begin(broken), std::end(broken), records[1].cFileName);
     monitor.UpdateDeviceFiles(records.data(), 2);
-    EXPECT_EQ(monitor.DeviceFiles().Lines(), (Names{std::string(260, 'n'), "a\xef\xbf\xbd.itn"}));
+    EXPECT_EQ(monitor.DeviceFiles().Lines(), (Names{std::string(260, 'n'), test::Narrow(u"a\ufffd.itn")}));
 }
 
 TEST(UpdateDeviceFilesTest, TenThousandNames) {

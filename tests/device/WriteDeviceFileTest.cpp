@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "CWL"},
         UploadCase{"EmptyListMakesAnEmptyFile", "Leer.itn", "", std::nullopt, {}, true, "Leer.itn", "", "CL"},
         UploadCase{"UmlautName",
-                   "W\xc3\xbcrzburg.itn",
+                   test::Narrow(u"W\u00fcrzburg.itn"),
                    "",
                    std::nullopt,
                    {"a\r\n"},
