@@ -50,9 +50,10 @@ enum class FolderReadResult {
 //
 // What Windows reports differs in three ways. It has no "closed after writing" record: a data change is
 // reported as Written (and as Modified, when asked for), so a file still being written is reported again on
-// each later change. Whether a name is a subfolder is known only while the name exists when the read
-// returns (so never for Removed and RenamedFrom). A folder moved away keeps being watched under its new place
-// where the system lets the handle follow it; only its removal is reported as gone.
+// each later change; a new name is reported as Written too (after Created), since a file moved in from another
+// folder arrives only as a new name. Whether a name is a subfolder is known only while the name exists when the read
+// returns (so never for Removed and RenamedFrom). The folder's removal or move is noticed within a second
+// while no change comes (the system reports neither in every case).
 class FolderChangeReader {
 public:
     FolderChangeReader(); // throws std::system_error when the system cannot make an event

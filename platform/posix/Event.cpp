@@ -19,7 +19,14 @@ using Clock = std::chrono::steady_clock;
 // failure.
 int PollFor(pollfd* fds, nfds_t count, std::chrono::milliseconds timeout) {
     const bool forever = timeout.count() < 0;
-    const Clock::time_point deadline = forever ? Clock::time_point::max() : Clock::now() + timeout;
+    Clock::time_point deadline = Clock::time_point::max();
+    if (!forever) {
+        // A time so long that the deadline would pass the clock's end waits until the clock's end.
+        const Clock::time_point now = Clock::now();
+        if (timeout < std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now)) {
+            deadline = now + timeout;
+        }
+    }
     for (;;) {
         int waitMs = -1;
         if (!forever) {

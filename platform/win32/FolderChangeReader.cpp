@@ -77,6 +77,31 @@ bool DeletePending(HANDLE folder) {
     return ::GetFileInformationByHandleEx(folder, FileStandardInfo, &info, sizeof info) && info.DeletePending;
 }
 
+// While no change comes, whether the folder is still there is looked at this often: a cheap look, once a second.
+constexpr DWORD kGoneCheckMs = 1000;
+
+// Whether path names the folder behind the handle: not when the folder was removed or moved away (even if
+// another folder of that name has taken its place). A failure to tell counts as the same folder.
+bool SameFolder(HANDLE folder, const std::string& path) {
+    if (DeletePending(folder)) {
+        return false;
+    }
+    const HANDLE byPath = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (byPath == INVALID_HANDLE_VALUE) {
+        // A folder being deleted refuses to be opened: access denied, as the read reports it.
+        const DWORD error = ::GetLastError();
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_ACCESS_DENIED;
+    }
+    BY_HANDLE_FILE_INFORMATION watched{};
+    BY_HANDLE_FILE_INFORMATION named{};
+    const bool known = ::GetFileInformationByHandle(folder, &watched) && ::GetFileInformationByHandle(byPath, &named);
+    ::CloseHandle(byPath);
+    return !known || (watched.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+                      watched.nFileIndexHigh == named.nFileIndexHigh && watched.nFileIndexLow == named.nFileIndexLow);
+}
+
 } // namespace
 
 // The read in flight: its OVERLAPPED points at the event, and the system writes into the reader's buffer until
@@ -193,7 +218,16 @@ FolderReadResult FolderChangeReader::Read(FolderChangeBatch& batch, const Event&
             return FolderReadResult::Failed;
         }
         const HANDLE handles[3] = {m_cancel.Handle(), stop.Handle(), read.done.Handle()};
-        const DWORD waited = ::WaitForMultipleObjects(3, handles, FALSE, INFINITE);
+        DWORD waited = WAIT_TIMEOUT;
+        // Wine reports nothing when the folder is removed or moved away, and Windows nothing when it is moved:
+        // while no change comes, a look every while tells whether the path still names this folder.
+        while ((waited = ::WaitForMultipleObjects(3, handles, FALSE, kGoneCheckMs)) == WAIT_TIMEOUT) {
+            if (!SameFolder(folder, m_path)) {
+                FinishPendingRead();
+                batch.gone = true;
+                return FolderReadResult::Changes;
+            }
+        }
         if (waited == WAIT_OBJECT_0) {
             // Cancelled for good: end the read, so that the buffer is never written after this returns.
             FinishPendingRead();
@@ -263,7 +297,9 @@ void FolderChangeReader::CollectRecords(FolderChangeBatch& batch, unsigned long 
         if (!narrow.empty()) {
             switch (record.Action) {
             case FILE_ACTION_ADDED:
+                // A file moved in from another folder arrives only as a new name, data and all.
                 add(FolderChangeKind::Created, true);
+                add(FolderChangeKind::Written, true);
                 break;
             case FILE_ACTION_REMOVED:
                 add(FolderChangeKind::Removed, false);

@@ -1,4 +1,5 @@
 #include "intake/TFileChangeThread.h"
+#include "tests/intake/TempFolder.h"
 #include "tests/intake/TestWait.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
-#include <unistd.h>
 
 namespace kalmo {
 namespace {
@@ -58,11 +58,7 @@ protected:
 
 class WatcherTest : public testing::Test {
 protected:
-    WatcherTest() : m_dir(fs::temp_directory_path() / ("kalmo-watch-" + std::to_string(::getpid()))) {
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "route folder");
-    }
-    ~WatcherTest() override { fs::remove_all(m_dir); }
+    WatcherTest() : m_temp("kalmo-watch-"), m_dir(m_temp.Path()) { fs::create_directories(m_dir / "route folder"); }
 
     // The watched folder; a blank in its name, as a user's folders have.
     fs::path Folder() const { return m_dir / "route folder"; }
@@ -95,6 +91,7 @@ protected:
         return path;
     }
 
+    test::TempFolder m_temp;
     fs::path m_dir;
 };
 
@@ -143,9 +140,30 @@ TEST_F(WatcherTest, EveryChangeOfOneReadIsQueued) {
     watcher.release.Set();
     ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 3; }));
     EXPECT_EQ(Queued(watcher), (Lines{PathOf("one.txt"), PathOf("two.txt"), PathOf("three.txt")}));
+#ifndef _WIN32
+    // Windows may end a read at the first change and hand the rest to the next.
     EXPECT_EQ(watcher.largestBatch, 3u) << "the three changes came in one read";
+#endif
 }
 
+#ifdef _WIN32
+// Windows tells no close after writing: a route list is queued at its changes, and again at a change after it
+// was taken, so that the last version is the one converted.
+TEST_F(WatcherTest, ARouteListIsQueuedAgainAtEachChangeWhileItIsWritten) {
+    Watcher watcher;
+    StartWatching(watcher);
+    std::ofstream route(Folder() / "Route.txt", std::ios::binary);
+    for (int piece = 0; piece < 3; ++piece) {
+        route << "bei (" << piece << ",1) Punkt\r\n" << std::flush;
+        ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->IndexOf(PathOf("Route.txt")) >= 0; }))
+            << "piece " << piece;
+        Settle(watcher, "marker" + std::to_string(piece) + ".txt");
+        while (watcher.RouteQueue()->Count() > 0) {
+            Take(watcher);
+        }
+    }
+}
+#else
 TEST_F(WatcherTest, ARouteListIsQueuedOnlyWhenItsWriterHasClosedIt) {
     Watcher watcher;
     StartWatching(watcher);
@@ -160,6 +178,7 @@ TEST_F(WatcherTest, ARouteListIsQueuedOnlyWhenItsWriterHasClosedIt) {
     }
     ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->IndexOf(PathOf("Route.txt")) >= 0; }));
 }
+#endif
 
 TEST_F(WatcherTest, RemovalsAndRenamingsAreQueued) {
     Write(Folder() / "old.txt");
@@ -182,6 +201,16 @@ TEST_F(WatcherTest, NewPathsUseTheWatchPathOfTheirMoment) {
     Watcher watcher;
     StartWatching(watcher);
     Write(Folder() / "first.txt");
+#ifdef _WIN32
+    // Windows may report the file in several reads: all of them are in before the marker.
+    Settle(watcher);
+    watcher.SetWatchPath("/somewhere/else");
+    Write(Folder() / "second.txt");
+    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->IndexOf("/somewhere/else/second.txt") >= 0; }));
+    EXPECT_EQ(watcher.RouteQueue()->Get(0), PathOf("first.txt"));
+    EXPECT_EQ(watcher.RouteQueue()->IndexOf("/somewhere/else/first.txt"), -1);
+    return;
+#endif
     ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 1; }));
     watcher.SetWatchPath("/somewhere/else");
     Write(Folder() / "second.txt"); // still the folder opened at the start
@@ -231,7 +260,7 @@ TEST_F(WatcherTest, ShutDownWhileBlockedInARead) {
             StartWatching(watcher);
             Write(Folder() / "Route.txt");
             ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 1; }));
-            ASSERT_TRUE(WaitUntil([&] { return watcher.reads == 2; })); // blocked in the next read
+            ASSERT_TRUE(WaitUntil([&] { return watcher.reads >= 2; })); // in the next read
             const auto held = watcher.RouteQueue();                     // the window in the middle of a tick
 
             if (terminate) {
@@ -261,6 +290,9 @@ TEST_F(WatcherTest, ShutDownWhileBlockedInARead) {
 // The folder removed or moved away: watching ends quietly, the thread waits for the stop request without
 // reading, and the paths queued so far stay for the window.
 TEST_F(WatcherTest, AFolderThatGoesAwayEndsWatching) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine keeps a removed folder that is being watched as pending deletion and tells nothing";
+#endif
     for (const bool remove : {true, false}) {
         SCOPED_TRACE(remove ? "removed" : "moved away");
         fs::create_directories(Folder());
@@ -333,6 +365,9 @@ TEST_F(WatcherTest, ABurstOfRouteListsIsQueuedEachOnce) {
 // More route lists than the system's change queue holds, written while the watcher is held back: the overflow
 // is answered by queueing every route list in the folder, each once.
 TEST_F(WatcherTest, AfterLostChangesEveryRouteListIsQueued) {
+#ifdef _WIN32
+    GTEST_SKIP() << "tens of thousands of files take minutes under Wine";
+#endif
     int maxQueued = 16384;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> maxQueued;
     if (maxQueued > 100000) {

@@ -1,5 +1,6 @@
 #include "intake/UThreadStringList.h"
 #include "platform/TextCompare.h"
+#include "tests/intake/NarrowText.h"
 #include "tests/intake/TestWait.h"
 
 #include <fstream>
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <thread>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace kalmo {
 namespace {
@@ -26,22 +29,24 @@ bool LockIsFree(TThreadStringList& list) {
 }
 
 TEST(ThreadStringListTest, AddIndexOfAndCount) {
+    const std::string upper = test::Narrow("\xc3\x84rger.txt").value(); // Ärger.txt
+    const std::string lower = test::Narrow("\xc3\xa4rger.TXT").value();
     TThreadStringList list;
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.IndexOf(""), -1);
     EXPECT_EQ(list.IndexOf("Route.txt"), -1);
 
     EXPECT_EQ(list.Add("Route.txt"), 0);
-    EXPECT_EQ(list.Add("\xc3\x84rger.txt"), 1); // Ärger.txt
+    EXPECT_EQ(list.Add(upper), 1);
     EXPECT_EQ(list.Add("ROUTE.TXT"), 2) << "Add never looks for an equal line";
     EXPECT_EQ(list.Count(), 3);
     EXPECT_EQ(list.IndexOf("ROUTE.TXT"), 0) << "the first equal line";
     EXPECT_EQ(list.IndexOf("route.txt"), 0);
-    EXPECT_EQ(list.IndexOf("\xc3\xa4rger.TXT"), 1);
+    EXPECT_EQ(list.IndexOf(lower), 1);
     EXPECT_EQ(list.IndexOf("Route"), -1);
     EXPECT_EQ(list.IndexOf(""), -1);
     EXPECT_EQ(list.Get(2), "ROUTE.TXT") << "lines keep their letters";
-    EXPECT_EQ(list.Lines(), (Lines{"Route.txt", "\xc3\x84rger.txt", "ROUTE.TXT"}));
+    EXPECT_EQ(list.Lines(), (Lines{"Route.txt", upper, "ROUTE.TXT"}));
 
     list.Delete(0);
     EXPECT_EQ(list.IndexOf("route.txt"), 1) << "the later lines moved up";
@@ -104,6 +109,7 @@ TEST(ThreadStringListTest, TheHoldingThreadMayCallAgain) {
     EXPECT_TRUE(LockIsFree(list)) << "every hold was given back";
 }
 
+#ifndef _WIN32
 // The state field of /proc/self/task/<tid>/stat: 'S' while the thread sleeps, here on the lock.
 char ThreadState(pid_t tid) {
     std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
@@ -111,20 +117,33 @@ char ThreadState(pid_t tid) {
     const auto close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
 }
+#endif
 
 TEST(ThreadStringListTest, DestructionWaitsForAnAddInProgress) {
     auto* list = new TThreadStringList;
-    std::atomic<pid_t> destroyerTid{0};
+    std::atomic<bool> destroying{false};
     std::atomic<bool> destroyed{false};
+#ifndef _WIN32
+    std::atomic<pid_t> destroyerTid{0};
+#endif
 
     // This thread is inside an Add (holding the lock) when the other thread begins to destroy the list.
     TStringList& inner = list->LockList();
     std::thread destroyer([&] {
+#ifndef _WIN32
         destroyerTid = ::gettid();
+#endif
+        destroying = true;
         delete list;
         destroyed = true;
     });
+#ifndef _WIN32
     ASSERT_TRUE(WaitUntil([&] { return destroyerTid != 0 && ThreadState(destroyerTid) == 'S'; }));
+#else
+    // No thread state to look at: the destroyer has begun and, a while later, has not finished.
+    ASSERT_TRUE(WaitUntil([&] { return destroying.load(); }));
+    EXPECT_FALSE(WaitUntil([&] { return destroyed.load(); }, std::chrono::milliseconds(100)));
+#endif
     EXPECT_FALSE(destroyed);
     EXPECT_EQ(inner.Add("in progress"), 0);
     EXPECT_EQ(list->Count(), 1);

@@ -1,5 +1,7 @@
 #include "platform/TextCompare.h"
 
+#include "tests/intake/NarrowText.h"
+
 #include <gtest/gtest.h>
 
 namespace kalmo {
@@ -17,12 +19,18 @@ void PrintTo(const SameTextCase& c, std::ostream* os) {
 
 class SameTextTest : public testing::TestWithParam<SameTextCase> {};
 
-// The test program runs under C.UTF-8.
+// The test program runs under C.UTF-8 (on Windows under Wine: the ANSI code page is UTF-8 then).
+// The texts are written in UTF-8; where the narrow encoding is another, those it can hold are converted.
 TEST_P(SameTextTest, BothWaysAndByFoldedForm) {
     const SameTextCase& c = GetParam();
-    EXPECT_EQ(SameText(c.a, c.b), c.same);
-    EXPECT_EQ(SameText(c.b, c.a), c.same);
-    EXPECT_EQ(FoldCase(c.a) == FoldCase(c.b), c.same);
+    const std::optional<std::string> a = test::Narrow(c.a);
+    const std::optional<std::string> b = test::Narrow(c.b);
+    if (!a || !b) {
+        GTEST_SKIP() << "the narrow encoding is not UTF-8 and cannot hold these texts";
+    }
+    EXPECT_EQ(SameText(*a, *b), c.same);
+    EXPECT_EQ(SameText(*b, *a), c.same);
+    EXPECT_EQ(FoldCase(*a) == FoldCase(*b), c.same);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,10 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
                     SameTextCase{std::string("a\0b", 3), std::string("A\0B", 3), true},
                     SameTextCase{std::string("a\0b", 3), "a", false}));
 
+#ifndef _WIN32
+// Elsewhere the folded form is the text in small letters; on Windows it is the system's sort key, which only
+// the table above can check.
 TEST(FoldCaseTest, FoldsToSmallLetters) {
     EXPECT_EQ(FoldCase("Route.TXT"), "route.txt");
     EXPECT_EQ(FoldCase("\xc3\x84rger\xff"), "\xc3\xa4rger\xff");
 }
+#endif
 
 } // namespace
 } // namespace kalmo
