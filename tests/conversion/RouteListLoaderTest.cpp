@@ -61,11 +61,12 @@ protected:
 
 TEST_F(LoadTest, ReadsTheFileAsLines) {
     const auto path = m_dir / "Route.txt";
-    std::ofstream(path, std::ios::binary) << "bei (1,2) x\r\nZiel\xfc\n";
+    // A Ctrl-Z (0x1A) is an ordinary byte: reading in text mode would end the file there on Windows.
+    std::ofstream(path, std::ios::binary) << "bei (1,2) x\r\nZiel\xfc\x1a\nEnde";
     Lines lines = {"stale"};
     std::string error;
-    ASSERT_TRUE(LoadRouteList(path, lines, error));
-    EXPECT_EQ(lines, (Lines{"bei (1,2) x", "Ziel\xfc"}));
+    ASSERT_TRUE(LoadRouteList(path.string(), lines, error));
+    EXPECT_EQ(lines, (Lines{"bei (1,2) x", "Ziel\xfc\x1a", "Ende"}));
 }
 
 TEST_F(LoadTest, FailureNamesThePathAndTheReason) {
@@ -73,7 +74,7 @@ TEST_F(LoadTest, FailureNamesThePathAndTheReason) {
         SCOPED_TRACE(path.string());
         Lines lines = {"stale"};
         std::string error;
-        EXPECT_FALSE(LoadRouteList(path, lines, error));
+        EXPECT_FALSE(LoadRouteList(path.string(), lines, error));
         EXPECT_TRUE(lines.empty());
         EXPECT_TRUE(error.starts_with("Datei " + path.string() + " kann nicht geöffnet werden. ")) << error;
         EXPECT_GT(error.size(), ("Datei " + path.string() + " kann nicht geöffnet werden. ").size());
