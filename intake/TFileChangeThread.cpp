@@ -1,5 +1,7 @@
 #include "intake/TFileChangeThread.h"
 
+#include "platform/FileSystem.h"
+
 #include <chrono>
 #include <vector>
 
@@ -136,7 +138,7 @@ void TFileChangeThread::QueueIfRouteList(TThreadStringList& queue, const std::st
     }
     // Only this thread adds, and the window only takes paths out: between the look-up and the add no other
     // thread can put the same path in.
-    const std::string path = WatchPath() + "/" + name;
+    const std::string path = JoinPath(WatchPath(), name);
     if (queue.IndexOf(path) == -1) {
         queue.Add(path);
     }

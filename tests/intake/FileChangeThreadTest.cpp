@@ -1,4 +1,5 @@
 #include "intake/TFileChangeThread.h"
+#include "platform/FileSystem.h"
 #include "tests/intake/TempFolder.h"
 #include "tests/intake/TestWait.h"
 
@@ -62,7 +63,7 @@ protected:
 
     // The watched folder; a blank in its name, as a user's folders have.
     fs::path Folder() const { return m_dir / "route folder"; }
-    std::string PathOf(const std::string& name) const { return Folder().string() + "/" + name; }
+    std::string PathOf(const std::string& name) const { return JoinPath(Folder().string(), name); }
 
     void StartWatching(Watcher& watcher) {
         watcher.SetWatchPath(Folder().string());
