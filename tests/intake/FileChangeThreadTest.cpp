@@ -39,7 +39,8 @@ public:
 protected:
     FolderReadResult ReadChanges(FolderChangeBatch& batch) override {
         ++reads;
-        if (holdBack && WaitForSignal(release.Handle(), StopEvent(), milliseconds(-1)) == WaitResult::Stopped) {
+        if (holdBack &&
+            WaitForSignal(release.Handle(), StopEvent(), milliseconds(-1)) == WaitResult::Stopped) {
             batch.Clear();
             return FolderReadResult::Cancelled;
         }
@@ -59,7 +60,9 @@ protected:
 
 class WatcherTest : public testing::Test {
 protected:
-    WatcherTest() : m_temp("kalmo-watch-"), m_dir(m_temp.Path()) { fs::create_directories(m_dir / "route folder"); }
+    WatcherTest() : m_temp("kalmo-watch-"), m_dir(m_temp.Path()) {
+        fs::create_directories(m_dir / "route folder");
+    }
 
     // The watched folder; a blank in its name, as a user's folders have.
     fs::path Folder() const { return m_dir / "route folder"; }
@@ -207,16 +210,17 @@ TEST_F(WatcherTest, NewPathsUseTheWatchPathOfTheirMoment) {
     Settle(watcher);
     watcher.SetWatchPath("/somewhere/else");
     Write(Folder() / "second.txt");
-    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->IndexOf("/somewhere/else/second.txt") >= 0; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return watcher.RouteQueue()->IndexOf(JoinPath("/somewhere/else", "second.txt")) >= 0; }));
     EXPECT_EQ(watcher.RouteQueue()->Get(0), PathOf("first.txt"));
-    EXPECT_EQ(watcher.RouteQueue()->IndexOf("/somewhere/else/first.txt"), -1);
+    EXPECT_EQ(watcher.RouteQueue()->IndexOf(JoinPath("/somewhere/else", "first.txt")), -1);
     return;
 #endif
     ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 1; }));
     watcher.SetWatchPath("/somewhere/else");
     Write(Folder() / "second.txt"); // still the folder opened at the start
     ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 2; }));
-    EXPECT_EQ(Queued(watcher), (Lines{PathOf("first.txt"), "/somewhere/else/second.txt"}));
+    EXPECT_EQ(Queued(watcher), (Lines{PathOf("first.txt"), JoinPath("/somewhere/else", "second.txt")}));
 }
 
 TEST_F(WatcherTest, AFolderThatCannotBeOpenedEndsTheWatcherWithoutQueue) {

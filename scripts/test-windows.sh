@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the core, RAPI.DLL, kalmo-itn.exe and the core's tests for 64-bit Windows (preset windows) and runs
+# the tests under Wine, in a Wine prefix of their own that is removed afterwards. Then checks that
+# kalmo-itn.exe writes, byte for byte, the itineraries that kalmo-itn built here writes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh --windows
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+cmake --preset release >/dev/null
+cmake --build --preset release --target kalmo-itn kalmo_route_gen
+
+work=$(mktemp -d)
+export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=C.UTF-8
+# No Mono or Gecko installer: the tests need neither, and there is no one to answer its question.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== Wine prefix"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+# The server stays up between the test programs, and Wine's own services start here, not inside a test (where
+# they would hold CTest's output open).
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1
+
+echo "== tests (windows, under Wine)"
+ctest --preset windows -j "$(nproc)"
+
+echo "== kalmo-itn.exe against kalmo-itn"
+linux=build/release/bin/kalmo-itn
+windows=build/windows/bin/kalmo-itn.exe
+build/release/bin/kalmo_route_gen route 8 "$work/generated.txt"
+inputs=(samples/*.txt fuzz/corpus/route_fuzzer/* "$work/generated.txt")
+compared=0
+for input in "${inputs[@]}"; do
+    set +e
+    "$linux" "$input" >"$work/linux.itn" 2>/dev/null
+    linux_status=$?
+    wine "$windows" "$input" >"$work/windows.itn" 2>/dev/null
+    windows_status=$?
+    set -e
+    if [[ $linux_status -ne $windows_status ]] || ! cmp -s "$work/linux.itn" "$work/windows.itn"; then
+        echo "kalmo-itn.exe differs on $input (exit $windows_status, here $linux_status)" >&2
+        exit 1
+    fi
+    compared=$((compared + 1))
+done
+# The same through -o, where each itinerary is written to a file of its own.
+mkdir "$work/linux" "$work/windows"
+"$linux" -o "$work/linux" samples/*.txt fuzz/corpus/route_fuzzer/* >/dev/null 2>&1
+wine "$windows" -o "$work/windows" samples/*.txt fuzz/corpus/route_fuzzer/* >/dev/null 2>&1
+diff -r "$work/linux" "$work/windows"
+echo "kalmo-itn.exe: $compared route lists, the same itineraries byte for byte"
