@@ -371,8 +371,29 @@ TEST_F(WatcherTest, ABurstOfRouteListsIsQueuedEachOnce) {
 // is answered by queueing every route list in the folder, each once.
 TEST_F(WatcherTest, AfterLostChangesEveryRouteListIsQueued) {
 #ifdef _WIN32
-    GTEST_SKIP() << "tens of thousands of files take minutes under Wine";
-#endif
+    // Windows keeps the changes between two reads in a buffer of the first read's size (64 KiB here): two
+    // thousand new files overflow it. Wine may keep them all instead; either way each route list is queued
+    // exactly once.
+    const int files = 2000;
+    Watcher watcher;
+    watcher.holdBack = true;
+    StartWatching(watcher);
+    ASSERT_TRUE(WaitUntil([&] { return watcher.reads > 0; }));
+    std::set<std::string> expected;
+    for (int i = 0; i < files; ++i) {
+        const std::string name = "route list " + std::to_string(i) + (i % 2 == 0 ? ".txt" : ".TXT");
+        Write(Folder() / name, "x");
+        expected.insert(PathOf(name));
+    }
+    watcher.release.Set();
+    Settle(watcher);
+    EXPECT_LE(watcher.overflows, 1);
+    Lines queued = Queued(watcher);
+    ASSERT_EQ(queued.back(), PathOf("zz-marker.txt"));
+    queued.pop_back();
+    EXPECT_EQ(queued.size(), static_cast<std::size_t>(files));
+    EXPECT_EQ(std::set<std::string>(queued.begin(), queued.end()), expected);
+#else
     int maxQueued = 16384;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> maxQueued;
     if (maxQueued > 100000) {
@@ -403,6 +424,7 @@ TEST_F(WatcherTest, AfterLostChangesEveryRouteListIsQueued) {
     queued.pop_back();
     EXPECT_EQ(queued.size(), static_cast<std::size_t>(files));
     EXPECT_EQ(std::set<std::string>(queued.begin(), queued.end()), expected);
+#endif
 }
 
 } // namespace
