@@ -22,18 +22,32 @@ peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 echo "== 1. kalmo-itn against wc -l, ${megabytes} MB route list"
 "$bin/kalmo_route_gen" route "$megabytes" "$work/route.txt"
 cat "$work/route.txt" >/dev/null
-hyperfine -N --warmup 3 --runs 15 --export-json "$work/wc.json" \
-    "wc -l $work/route.txt" "$bin/kalmo-itn $work/route.txt" >/dev/null
-wc_s=$(mean "$work/wc.json" 0)
-itn_s=$(mean "$work/wc.json" 1)
+# The machine is shared: each run of kalmo-itn is paired with a run of wc -l right before it, and the figure is
+# the median of the pairs' ratios, so that a change in the load between runs does not land on one side only.
 size_kb=$(( $(stat -c %s "$work/route.txt") / 1024 ))
 itn_kb=$(peak_kb "$bin/kalmo-itn" "$work/route.txt")
-python3 - "$wc_s" "$itn_s" "$size_kb" "$itn_kb" "$megabytes" <<'PY'
-import sys
-wc, itn, size_kb, itn_kb, mb = map(float, sys.argv[1:])
-print(f"wc -l          {wc*1000:8.1f} ms  ({mb/wc:7.0f} MB/s)")
+python3 - "$work/route.txt" "$bin/kalmo-itn" "$size_kb" "$itn_kb" "$megabytes" <<'PY'
+import statistics, subprocess, sys, time
+route, itn_program, size_kb, itn_kb, mb = sys.argv[1], sys.argv[2], *map(float, sys.argv[3:])
+def timed(command):
+    start = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+for _ in range(3):
+    timed(["wc", "-l", route]); timed([itn_program, route])
+# Starting a process costs the same for both; it is measured with `true` and taken off both times.
+start_cost = statistics.median(timed(["true"]) for _ in range(31))
+pairs = []
+for _ in range(31):
+    pairs.append((timed(["wc", "-l", route]) - start_cost, timed([itn_program, route]) - start_cost))
+wc = statistics.median(p[0] for p in pairs)
+itn = statistics.median(p[1] for p in pairs)
+ratios = sorted(p[0] / p[1] for p in pairs)
+print(f"wc -l          {wc*1000:8.1f} ms  ({mb/wc:7.0f} MB/s)   (medians of 31 runs each, less the"
+      f" {start_cost*1000:.1f} ms that starting a process takes)")
 print(f"kalmo-itn      {itn*1000:8.1f} ms  ({mb/itn:7.0f} MB/s)")
-print(f"speed ratio    kalmo-itn runs at {wc/itn*100:.1f}% of wc -l's speed (goal: at least 15%)")
+print(f"speed ratio    kalmo-itn runs at {statistics.median(ratios)*100:.1f}% of wc -l's speed, median of 31 pairs"
+      f" (quartiles {ratios[7]*100:.1f}%-{ratios[23]*100:.1f}%; goal: at least 15%)")
 print(f"peak memory    {itn_kb/1024:.1f} MB = {itn_kb/size_kb:.3f} x the route list (goal: at most 3 x)")
 PY
 
