@@ -56,22 +56,25 @@ bool IsAllowedComponent(std::u16string_view component, bool wildcardAllowed, boo
     if (component.empty() || component == u"." || component == u"..") {
         return false;
     }
+    bool pattern = false;
     for (const char16_t unit : component) {
         if (!IsAllowedUnit(unit, wildcardAllowed)) {
             return false;
         }
         if (unit == u'*' || unit == u'?') {
-            wildcard = true;
+            pattern = true;
         }
     }
+    wildcard = wildcard || pattern;
     std::string unused;
     if (!Utf16ToUtf8(component, unused)) {
         return false;
     }
 #ifdef _WIN32
     // Windows drops a closing dot or space ("a.itn." would be "a.itn", "..." the folder itself) and opens the
-    // device for a reserved name.
-    if (component.back() == u'.' || component.back() == u' ' || IsReservedDeviceName(component)) {
+    // device for a reserved name. A search pattern ("*.") is matched here and never handed to the system.
+    if (!pattern &&
+        (component.back() == u'.' || component.back() == u' ' || IsReservedDeviceName(component))) {
         return false;
     }
 #endif

@@ -76,7 +76,7 @@ std::u16string FromWide(const wchar_t* text) {
     return std::u16string(view.begin(), view.end());
 }
 
-// The device folder as a whole "\\?\" path without a closing "\"; nothing when it cannot be named.
+// The device folder as a whole "\\?\" path; nothing when it cannot be named.
 std::optional<std::wstring> RootPath(const std::string& root) {
     if (root.empty() || root.size() > 32000) {
         return std::nullopt;
@@ -98,11 +98,12 @@ std::optional<std::wstring> RootPath(const std::string& root) {
         return std::nullopt;
     }
     full.resize(length);
-    while (full.size() > 3 && full.back() == L'\\') {
-        full.pop_back(); // "C:\" keeps its "\"
-    }
-    if (full.back() == L'\\') {
+    // Without a closing "\", also for a drive's root ("C:"): the device path's components are joined with "\".
+    while (!full.empty() && full.back() == L'\\') {
         full.pop_back();
+    }
+    if (full.empty()) {
+        return std::nullopt;
     }
     if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) {
         return full;
@@ -166,7 +167,7 @@ public:
             return false;
         }
         // The device folder itself is the user's choice and may be reached through a link.
-        const DWORD rootAttributes = ::GetFileAttributesW(rootPath->c_str());
+        const DWORD rootAttributes = ::GetFileAttributesW((*rootPath + L"\\").c_str());
         if (rootAttributes == INVALID_FILE_ATTRIBUTES || (rootAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             return false;
         }

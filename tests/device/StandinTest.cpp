@@ -75,6 +75,7 @@ TEST_F(StandinTest, SearchesAnswerAsTheHandheld) {
         {u"\\SD CARD\\ITN\\w\u00dcRZBURG.ITN", Names{Wurzburg}},
         {u"\\SD CARD\\ITN\\?.*", Names{"a.itn", "b.txt"}},
         {u"\\SD CARD\\Leer\\*.*", Names{}},
+        {u"\\SD CARD\\ITN\\*.", Names{}}, // a pattern, not a name that ends in "."
         {u"\\CF CARD\\ITN\\*.*", std::nullopt},
         {u"\\CF CARD\\ITN\\", std::nullopt},
         {u"\\SD CARD\\ITN\\c.itn", std::nullopt},

@@ -75,6 +75,16 @@ protected:
     std::unique_ptr<TPDAConnectThread> m_monitor;
 };
 
+// Renames a folder of the device, the way a user unplugs a handheld. Windows refuses while a call of the
+// stand-in holds a folder below it: then again after that call.
+void RenameFolder(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::filesystem::rename(from, to, error);
+        return !error;
+    })) << error.message();
+}
+
 // The calls of the first pass: everything before the second request.
 std::string FirstPass(const std::string& trace) {
     const std::size_t second = trace.find("CeRapiInitEx", 1);
@@ -220,12 +230,12 @@ TEST_F(MonitorTest, HandheldUnpluggedAndPluggedBack) {
     ASSERT_TRUE(WaitUntil([&] { return monitor.DeviceFiles().Count() == 1; }));
 
     const auto away = m_device.Outside() / "away";
-    std::filesystem::rename(m_device.Root(), away);
+    RenameFolder(m_device.Root(), away);
     ASSERT_TRUE(WaitUntil([&] { return !monitor.Connected(); }));
     EXPECT_EQ(monitor.DevicePath(), "");
     EXPECT_EQ(monitor.DeviceFiles().Lines(), Names{"a.itn"}) << "kept while not connected";
 
-    std::filesystem::rename(away, m_device.Root());
+    RenameFolder(away, m_device.Root());
     EXPECT_TRUE(WaitUntil([&] { return monitor.Connected(); }));
     EXPECT_EQ(monitor.DevicePath(), SdCard);
 }
