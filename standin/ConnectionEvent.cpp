@@ -27,12 +27,13 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// The helper thread runs code of this library: once it has been started, the library stays loaded for the life
-// of the process, even when the program frees its last hold on it.
+// The helper thread runs code of this library: once it has been started, the library stays loaded for the
+// life of the process, even when the program frees its last hold on it.
 void KeepLibraryLoaded() {
     static const char anchor = 0;
     HMODULE self = nullptr;
-    ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, &anchor, &self);
+    ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, &anchor,
+                         &self);
 }
 
 #else

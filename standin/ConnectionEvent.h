@@ -11,10 +11,11 @@
 namespace kalmo::standin {
 
 // The completion event of the connection requests: one eventfd (on Windows one manual-reset event) for the
-// life of the process, reused by every request, so that thousands of passes cost no descriptor or handle. A request arms it; a helper thread signals it once
-// the connection time has passed and the handheld is attached (checked again every 20 ms until it is); a new
-// request or the end of the connection cancels what is pending and clears it. The helper thread runs only
-// while a signal is pending. The library keeps its one object for the life of the process.
+// life of the process, reused by every request, so that thousands of passes cost no descriptor or handle. A
+// request arms it; a helper thread signals it once the connection time has passed and the handheld is
+// attached (checked again every 20 ms until it is); a new request or the end of the connection cancels what
+// is pending and clears it. The helper thread runs only while a signal is pending. The library keeps its one
+// object for the life of the process.
 class ConnectionEvent {
 public:
     ConnectionEvent();

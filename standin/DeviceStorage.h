@@ -43,9 +43,9 @@ private:
 
 // The handheld's storage: a folder on the PC. A device path ("\SD CARD\ITN\a.itn") names the file below that
 // folder ("SD CARD/ITN/a.itn"; on Windows "SD CARD\ITN\a.itn"). Every path is confined to the folder: what
-// ParseDevicePath refuses refuses the whole call, and so does a component that is a symbolic link on the PC (on
-// Windows any reparse point: a symbolic link, a junction, a mount point). Letter case is ignored, as on the
-// handheld's card.
+// ParseDevicePath refuses refuses the whole call, and so does a component that is a symbolic link on the PC
+// (on Windows any reparse point: a symbolic link, a junction, a mount point). Letter case is ignored, as on
+// the handheld's card.
 class DeviceStorage {
 public:
     explicit DeviceStorage(std::string root) : m_root(std::move(root)) {}

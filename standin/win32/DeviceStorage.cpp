@@ -98,7 +98,8 @@ std::optional<std::wstring> RootPath(const std::string& root) {
         return std::nullopt;
     }
     full.resize(length);
-    // Without a closing "\", also for a drive's root ("C:"): the device path's components are joined with "\".
+    // Without a closing "\", also for a drive's root ("C:"): the device path's components are joined with
+    // "\".
     while (!full.empty() && full.back() == L'\\') {
         full.pop_back();
     }
@@ -125,7 +126,8 @@ DWORD HandleAttributes(HANDLE handle) {
 }
 
 // Opens the object at path itself, never what a reparse point there leads to.
-UniqueHandle OpenObject(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition, DWORD flags) {
+UniqueHandle OpenObject(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition,
+                        DWORD flags) {
     return UniqueHandle(::CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
                                       flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
@@ -137,14 +139,14 @@ std::optional<WIN32_FIND_DATAW> StoredEntry(const std::wstring& folder, const st
     const std::u16string folded = FoldCase(name);
     WIN32_FIND_DATAW data{};
     {
-        const FindHandle direct(::FindFirstFileExW((folder + L"\\" + Wide(name)).c_str(), FindExInfoBasic, &data,
-                                                   FindExSearchNameMatch, nullptr, 0));
+        const FindHandle direct(::FindFirstFileExW((folder + L"\\" + Wide(name)).c_str(), FindExInfoBasic,
+                                                   &data, FindExSearchNameMatch, nullptr, 0));
         if (direct.IsOpen() && FoldCase(FromWide(data.cFileName)) == folded) {
             return data;
         }
     }
-    const FindHandle all(
-        ::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    const FindHandle all(::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data,
+                                            FindExSearchNameMatch, nullptr, 0));
     if (!all.IsOpen()) {
         return std::nullopt;
     }
@@ -260,8 +262,8 @@ std::optional<std::vector<FoundEntry>> DeviceStorage::Find(const char16_t* patte
         if (!entry || (entry->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             return std::nullopt;
         }
-        found.push_back(
-            FoundEntry{FromWide(entry->cFileName), (entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        found.push_back(FoundEntry{FromWide(entry->cFileName),
+                                   (entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
         return found;
     }
     WIN32_FIND_DATAW data{};
@@ -277,9 +279,9 @@ std::optional<std::vector<FoundEntry>> DeviceStorage::Find(const char16_t* patte
         FoundEntry item{FromWide(data.cFileName), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
         std::string key;
         // Reparse points and names the handheld could not hold are not part of its storage.
-        if (item.name == u"." || item.name == u".." || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-            !Utf16ToUtf8(item.name, key) || item.name.size() > MaxNameUnits ||
-            !MatchesPattern(FoldCase(item.name), foldedPattern)) {
+        if (item.name == u"." || item.name == u".." ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !Utf16ToUtf8(item.name, key) ||
+            item.name.size() > MaxNameUnits || !MatchesPattern(FoldCase(item.name), foldedPattern)) {
             continue;
         }
         sorted.emplace_back(std::move(key), std::move(item));
@@ -327,7 +329,8 @@ HostFile DeviceStorage::Open(const char16_t* path, std::uint32_t access, std::ui
         return HostFile();
     }
     const auto entry = StoredEntry(chain.Path(), parsed->leaf);
-    const std::wstring filePath = chain.Path() + L"\\" + (entry ? std::wstring(entry->cFileName) : Wide(parsed->leaf));
+    const std::wstring filePath =
+        chain.Path() + L"\\" + (entry ? std::wstring(entry->cFileName) : Wide(parsed->leaf));
     DWORD desired = FILE_READ_ATTRIBUTES;
     if ((access & GenericWrite) != 0 || truncate) {
         desired |= GENERIC_WRITE;

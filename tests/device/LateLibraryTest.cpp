@@ -21,8 +21,8 @@ TEST(LateLibraryTest, FailedLoadIsRetried) {
     EXPECT_EQ(CeRapiUninit(), 0xFFFF);
 
     fs::copy_file(folder.parent_path() / "RAPI.DLL", library);
-    // Windows cannot remove a library that the process has loaded (and the binding never unloads it): there the
-    // copy stays until the next run removes it above.
+    // Windows cannot remove a library that the process has loaded (and the binding never unloads it): there
+    // the copy stays until the next run removes it above.
     struct RemoveCopy {
         fs::path path;
         ~RemoveCopy() {

@@ -30,8 +30,8 @@ bool MakeJunction(const std::filesystem::path& target, const std::filesystem::pa
     }
     const std::wstring substitute = L"\\??\\" + std::filesystem::absolute(target).wstring();
     const std::wstring print = std::filesystem::absolute(target).wstring();
-    // REPARSE_DATA_BUFFER for a mount point: tag, sizes, then the substitute and print names, each closed by a
-    // zero.
+    // REPARSE_DATA_BUFFER for a mount point: tag, sizes, then the substitute and print names, each closed by
+    // a zero.
     const std::size_t nameBytes = (substitute.size() + 1 + print.size() + 1) * sizeof(wchar_t);
     std::vector<char> buffer(8 + 8 + nameBytes);
     const auto put16 = [&](std::size_t offset, std::size_t value) {
@@ -51,9 +51,10 @@ bool MakeJunction(const std::filesystem::path& target, const std::filesystem::pa
     const HANDLE folder = ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     DWORD returned = 0;
-    const bool made = folder != INVALID_HANDLE_VALUE &&
-                      ::DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(),
-                                        static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr) != 0;
+    const bool made =
+        folder != INVALID_HANDLE_VALUE &&
+        ::DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
+                          nullptr, 0, &returned, nullptr) != 0;
     if (folder != INVALID_HANDLE_VALUE) {
         ::CloseHandle(folder);
     }

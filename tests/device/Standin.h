@@ -62,8 +62,8 @@ private:
     std::filesystem::path m_root;
 };
 
-// A text as the program's narrow texts hold it: UTF-8 on Linux, the ANSI code page on Windows (a character the
-// code page lacks becomes its default character, as in the program).
+// A text as the program's narrow texts hold it: UTF-8 on Linux, the ANSI code page on Windows (a character
+// the code page lacks becomes its default character, as in the program).
 std::string Narrow(std::u16string_view text);
 // Whether the program's narrow texts are UTF-8 here.
 bool NarrowIsUtf8();

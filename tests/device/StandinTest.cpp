@@ -148,8 +148,8 @@ TEST_F(StandinTest, NamesWindowsWouldReadOtherwiseAreRefused) {
 }
 #endif
 
-// Links inside the device folder (on Windows any reparse point: a symbolic link or a junction) that lead out of
-// it are not part of the handheld: no call goes through them or touches what they lead to.
+// Links inside the device folder (on Windows any reparse point: a symbolic link or a junction) that lead out
+// of it are not part of the handheld: no call goes through them or touches what they lead to.
 TEST_F(StandinTest, LinksInsideLeadNowhere) {
     const auto outside = m_device.Outside() / "outside";
     std::filesystem::create_directories(outside);
@@ -158,7 +158,7 @@ TEST_F(StandinTest, LinksInsideLeadNowhere) {
     const bool fileLink =
         test::MakeLink(outside / "victim.itn", m_device.Root() / "SD CARD" / "ITN" / "victim.itn", false);
     if (!folderLink && !fileLink) {
-        GTEST_SKIP() << "this system makes neither a symbolic link nor a junction (Wine before 9 cannot)";
+        GTEST_SKIP() << "this system made neither a symbolic link nor a junction here (Wine 8 makes neither)";
     }
     if (folderLink) {
         ExpectRefused(u"\\SD CARD\\link\\victim.itn");
@@ -194,7 +194,8 @@ TEST_F(StandinTest, ConnectionEventIsOneHandleForEveryRequest) {
         ASSERT_EQ(init.hrRapiInit, 0);
         CeRapiUninit();
     }
-    // The helper thread of the last request may still be on its way out (on Windows its thread handle counts).
+    // The helper thread of the last request may still be on its way out (on Windows its thread handle
+    // counts).
     EXPECT_TRUE(test::WaitUntil([&] { return test::OpenHandles() <= handles; }))
         << test::OpenHandles() << " open, " << handles << " before";
 }

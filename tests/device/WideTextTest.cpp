@@ -40,21 +40,22 @@ TEST_P(ToDevicePathTest, ConvertsIntoTheZeroFilledBuffer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ToDevicePathTest,
-    testing::Values(ToDeviceCase{"Ascii", "\\SD CARD\\ITN\\Route.itn", u"\\SD CARD\\ITN\\Route.itn", true},
-                    ToDeviceCase{"Empty", "", u"", true},
-                    ToDeviceCase{"Umlaut", test::Narrow(u"\\SD CARD\\ITN\\W\u00fcrzburg.itn"),
-                                 u"\\SD CARD\\ITN\\W\u00fcrzburg.itn", true},
-                    ToDeviceCase{"Latin1Byte", "W\xfcrzburg \x80.itn", u"W\u00fcrzburg \u0080.itn", true, true},
-                    ToDeviceCase{"CutUtf8Sequence", "a\xc3", u"a\u00c3", true, true},
-                    ToDeviceCase{"OverlongSlash", "a\xc0\xaf", u"a\u00c0\u00af", true, true},
-                    ToDeviceCase{"EncodedSurrogate", "\xed\xa0\x80", u"\u00ed\u00a0\u0080", true, true},
-                    ToDeviceCase{"BeyondBmp", "\xf0\x9f\x9a\x97.itn", u"\U0001F697.itn", true, true},
-                    ToDeviceCase{"Exactly260", std::string(260, 'a'), std::u16string(260, u'a'), true},
-                    ToDeviceCase{"Exactly260Umlauts", test::Narrow(std::u16string(260, u'\u00fc')),
-                                 std::u16string(260, u'\u00fc'), true},
-                    ToDeviceCase{"TooLong261", std::string(261, 'a'), u"", false},
-                    ToDeviceCase{"PairPastTheEnd", std::string(259, 'a') + "\xf0\x9f\x9a\x97", u"", false, true},
-                    ToDeviceCase{"ZeroByte", std::string("a\0b.itn", 7), u"", false}),
+    testing::Values(
+        ToDeviceCase{"Ascii", "\\SD CARD\\ITN\\Route.itn", u"\\SD CARD\\ITN\\Route.itn", true},
+        ToDeviceCase{"Empty", "", u"", true},
+        ToDeviceCase{"Umlaut", test::Narrow(u"\\SD CARD\\ITN\\W\u00fcrzburg.itn"),
+                     u"\\SD CARD\\ITN\\W\u00fcrzburg.itn", true},
+        ToDeviceCase{"Latin1Byte", "W\xfcrzburg \x80.itn", u"W\u00fcrzburg \u0080.itn", true, true},
+        ToDeviceCase{"CutUtf8Sequence", "a\xc3", u"a\u00c3", true, true},
+        ToDeviceCase{"OverlongSlash", "a\xc0\xaf", u"a\u00c0\u00af", true, true},
+        ToDeviceCase{"EncodedSurrogate", "\xed\xa0\x80", u"\u00ed\u00a0\u0080", true, true},
+        ToDeviceCase{"BeyondBmp", "\xf0\x9f\x9a\x97.itn", u"\U0001F697.itn", true, true},
+        ToDeviceCase{"Exactly260", std::string(260, 'a'), std::u16string(260, u'a'), true},
+        ToDeviceCase{"Exactly260Umlauts", test::Narrow(std::u16string(260, u'\u00fc')),
+                     std::u16string(260, u'\u00fc'), true},
+        ToDeviceCase{"TooLong261", std::string(261, 'a'), u"", false},
+        ToDeviceCase{"PairPastTheEnd", std::string(259, 'a') + "\xf0\x9f\x9a\x97", u"", false, true},
+        ToDeviceCase{"ZeroByte", std::string("a\0b.itn", 7), u"", false}),
     test::CaseLabel());
 
 TEST(FromUtf16Test, StopsAtZeroOrTheLimitAndRepairsLoneSurrogates) {
