@@ -4,7 +4,8 @@ namespace kalmo {
 
 std::size_t BaseNameStart(std::string_view path) {
 #ifdef _WIN32
-    const std::size_t separator = path.find_last_of("/\\");
+    // "C:Tour.txt" is Tour.txt in the current folder of drive C: the colon ends the drive as a separator would.
+    const std::size_t separator = path.find_last_of("/\\:");
 #else
     const std::size_t separator = path.rfind('/');
 #endif

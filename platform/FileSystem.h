@@ -13,8 +13,8 @@ inline constexpr char PathSeparator = '\\';
 inline constexpr char PathSeparator = '/';
 #endif
 
-// Where the last component of path begins: after its last separator ("/" everywhere; "\" too on Windows,
-// where both separate).
+// Where the last component of path begins: after its last separator ("/" everywhere; on Windows also "\", and
+// the ":" after a drive letter).
 std::size_t BaseNameStart(std::string_view path);
 
 // folder and name with one separator between them (none added when folder already ends in one).

@@ -256,12 +256,13 @@ RouteListConverter::Outcome RouteListConverter::Convert(int fd, const Writer& wr
     {
         std::vector<std::jthread> workers;
         try {
+            workers.reserve(m_pieces.size() - 1);
             for (std::size_t i = 1; i < m_pieces.size(); ++i) {
                 workers.emplace_back(work, std::ref(*m_pieces[i]), false);
             }
-        } catch (...) {
-            stop(Outcome::ReadFailed, EAGAIN);
-            throw;
+        } catch (const std::exception&) {
+            // No more threads to be had (a process limit, no memory for a stack): the pieces are handed out as
+            // they are read, so the threads that did start, the calling one among them, do all the work.
         }
         work(*m_pieces[0], true);
     }

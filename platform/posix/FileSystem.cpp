@@ -16,8 +16,14 @@ int CreateTemporaryBeside(const std::string& finalPath, std::string& tempPath) {
         tempPath.clear();
         return -1;
     }
-    // mkostemp makes the file for its owner alone; an itinerary is an ordinary file.
-    ::fchmod(fd, 0644);
+    // mkostemp makes the file for its owner alone; an itinerary is an ordinary file, made as the user's umask
+    // says. The umask can only be read by setting it; that happens once, before any other thread makes files.
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    ::fchmod(fd, mode);
     return fd;
 }
 

@@ -22,6 +22,7 @@ TEST(ItineraryNameTest, TakesTheLastComponentAndReplacesItsExtension) {
         {"C:\\Routen\\Tour.txt", "Tour.itn"},
         {"C:\\Routen/Heim\\Tour.txt", "Tour.itn"},
         {"\\\\server\\share\\Tour.txt", "Tour.itn"},
+        {"C:Tour.txt", "Tour.itn"}, // in the current folder of drive C
 #else
         // A backslash is an ordinary letter of a name here.
         {"Routen/Heim\\Tour.txt", "Heim\\Tour.itn"},

@@ -96,6 +96,17 @@ TEST_F(ItnCommandTest, ReplacesAnEarlierItinerary) {
     EXPECT_EQ(ReadFile(m_dir / "out" / "Tour.itn"), TourItinerary);
 }
 
+// A route list that opens but cannot be read (a folder, on Linux) leaves the earlier itinerary as it was, and no
+// temporary file behind.
+TEST_F(ItnCommandTest, FailedReadKeepsTheEarlierItinerary) {
+    fs::create_directories(m_dir / "Ordner");
+    std::ofstream(m_dir / "out" / "Ordner.itn", std::ios::binary) << TourItinerary;
+    EXPECT_EQ(Run({"-o", Path("out"), Path("Ordner")}), 1);
+    EXPECT_NE(m_err.find("Datei " + Path("Ordner") + " kann nicht geöffnet werden. "), std::string::npos) << m_err;
+    EXPECT_EQ(ReadFile(m_dir / "out" / "Ordner.itn"), TourItinerary);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "out"), fs::directory_iterator()), 1);
+}
+
 TEST_F(ItnCommandTest, UnwritableTargetIsReported) {
     EXPECT_EQ(Run({"-o", Path("no-such-folder"), Path("Tour.TXT")}), 1);
     EXPECT_NE(m_err.find("Datei " + JoinPath(Path("no-such-folder"), "Tour.itn") + " kann nicht geschrieben werden. "),
