@@ -30,7 +30,12 @@ wineserver -p
 wine cmd /c exit >/dev/null 2>&1
 
 echo "== tests (windows, under Wine)"
-ctest --preset windows -j "$(nproc)"
+if ! ctest --preset windows -j "$(nproc)"; then
+    # Now and then Wine fails to start a program at all (no output, "recvmsg: Connection reset by peer"). The
+    # failed tests run once more, alone; a test that fails again fails the job.
+    echo "Running the failed tests once more:"
+    ctest --preset windows --rerun-failed
+fi
 
 echo "== kalmo-itn.exe against kalmo-itn"
 linux=build/release/bin/kalmo-itn
