@@ -1,5 +1,7 @@
 #include "platform/Event.h"
 
+#include "platform/Deadline.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -19,21 +21,14 @@ using Clock = std::chrono::steady_clock;
 // failure.
 int PollFor(pollfd* fds, nfds_t count, std::chrono::milliseconds timeout) {
     const bool forever = timeout.count() < 0;
-    Clock::time_point deadline = Clock::time_point::max();
-    if (!forever) {
-        // A time so long that the deadline would pass the clock's end waits until the clock's end.
-        const Clock::time_point now = Clock::now();
-        if (timeout < std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now)) {
-            deadline = now + timeout;
-        }
-    }
+    const auto deadline = DeadlineAfter(timeout);
     for (;;) {
-        int waitMs = -1;
-        if (!forever) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            waitMs = left.count() <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30));
-        }
+        const int waitMs = forever ? -1 : static_cast<int>(MillisecondsLeft(deadline, 1 << 30));
         const int ready = ::poll(fds, count, waitMs);
+        // A wait longer than poll() takes at once goes on for the rest.
+        if (ready == 0 && !forever && waitMs != 0 && Clock::now() < deadline) {
+            continue;
+        }
         if (ready >= 0 || errno != EINTR) {
             return ready;
         }

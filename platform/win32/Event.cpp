@@ -1,5 +1,6 @@
 #include "platform/Event.h"
 
+#include "platform/Deadline.h"
 #include "platform/SystemError.h"
 
 #include <algorithm>
@@ -31,20 +32,9 @@ void DispatchPendingMessages() {
 // signalled. -2, with errno set, when the wait fails.
 int WaitForAny(const HANDLE* handles, DWORD count, std::chrono::milliseconds timeout) {
     const bool forever = timeout.count() < 0;
-    Clock::time_point deadline = Clock::time_point::max();
-    if (!forever) {
-        // A time so long that the deadline would pass the clock's end waits until the clock's end.
-        const Clock::time_point now = Clock::now();
-        if (timeout < std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now)) {
-            deadline = now + timeout;
-        }
-    }
+    const Clock::time_point deadline = DeadlineAfter(timeout);
     for (;;) {
-        DWORD waitMs = INFINITE;
-        if (!forever) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            waitMs = static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, kLongestWaitMs));
-        }
+        const DWORD waitMs = forever ? INFINITE : static_cast<DWORD>(MillisecondsLeft(deadline, kLongestWaitMs));
         const DWORD result = ::MsgWaitForMultipleObjects(count, handles, FALSE, waitMs, QS_ALLINPUT);
         if (result < WAIT_OBJECT_0 + count) {
             return static_cast<int>(result - WAIT_OBJECT_0);
