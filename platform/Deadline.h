@@ -21,7 +21,8 @@ inline std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::millisec
 // The whole milliseconds left until deadline, rounded up, between 0 and limit: a system wait takes no more
 // than limit at once, and a longer one waits again for the rest.
 inline std::int64_t MillisecondsLeft(std::chrono::steady_clock::time_point deadline, std::int64_t limit) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return std::clamp<std::int64_t>(left.count(), 0, limit);
 }
 

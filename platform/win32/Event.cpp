@@ -34,7 +34,8 @@ int WaitForAny(const HANDLE* handles, DWORD count, std::chrono::milliseconds tim
     const bool forever = timeout.count() < 0;
     const Clock::time_point deadline = DeadlineAfter(timeout);
     for (;;) {
-        const DWORD waitMs = forever ? INFINITE : static_cast<DWORD>(MillisecondsLeft(deadline, kLongestWaitMs));
+        const DWORD waitMs =
+            forever ? INFINITE : static_cast<DWORD>(MillisecondsLeft(deadline, kLongestWaitMs));
         const DWORD result = ::MsgWaitForMultipleObjects(count, handles, FALSE, waitMs, QS_ALLINPUT);
         if (result < WAIT_OBJECT_0 + count) {
             return static_cast<int>(result - WAIT_OBJECT_0);
