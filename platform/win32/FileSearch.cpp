@@ -6,7 +6,8 @@ namespace kalmo {
 
 std::vector<std::string> FindFilesByExtension(const std::string& folder, std::string_view extension) {
     std::vector<std::string> names;
-    // An empty folder text would otherwise name the current folder: nothing was chosen, so nothing is searched.
+    // An empty folder text would otherwise name the current folder: nothing was chosen, so nothing is
+    // searched.
     if (folder.empty()) {
         return names;
     }
@@ -27,7 +28,10 @@ std::vector<std::string> FindFilesByExtension(const std::string& folder, std::st
     // still worth showing.
     do {
         const std::string_view name = data.cFileName;
-        if (!name.starts_with('.') && HasExtension(name, extension)) {
+        // A "?" stands for a character the ANSI code page lacks: no name of a file can hold one, and the
+        // narrow calls could not open it.
+        if (!name.starts_with('.') && HasExtension(name, extension) &&
+            name.find('?') == std::string_view::npos) {
             names.emplace_back(name);
         }
     } while (::FindNextFileA(search, &data));

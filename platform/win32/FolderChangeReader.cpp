@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <windows.h>
 
 namespace kalmo {
@@ -55,15 +56,36 @@ ReadEnd ClassifyReadError(DWORD error) {
     }
 }
 
-// UTF-16 name as narrow text in the ANSI code page.
+// UTF-16 name as narrow text in the ANSI code page; empty when the code page cannot hold it. Without the
+// check the system would put a look-alike ("\uFF52oute.txt" as "route.txt", a full-width "\uFF3C" as "\") or
+// "?" in place of a character it lacks: a name of another file, or of none, perhaps outside the folder.
 std::string NarrowName(const wchar_t* name, int units) {
-    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, name, units, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) {
+    if (units == 0) {
+        return {};
+    }
+    // The UTF-8 code page holds every character, and takes neither the flag nor the question.
+    const bool utf8 = ::GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    const int bytes =
+        ::WideCharToMultiByte(CP_ACP, flags, name, units, nullptr, 0, nullptr, utf8 ? nullptr : &usedDefault);
+    if (bytes <= 0 || usedDefault) {
         return {};
     }
     std::string narrow(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, name, units, narrow.data(), bytes, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_ACP, flags, name, units, narrow.data(), bytes, nullptr, nullptr);
     return narrow;
+}
+
+// Narrow text in the ANSI code page as UTF-16.
+std::wstring WidePath(const std::string& path) {
+    const int units =
+        ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(units, 0)), L'\0');
+    if (units > 0) {
+        ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), units);
+    }
+    return wide;
 }
 
 bool IsFolderNow(const std::string& path) {
@@ -77,7 +99,8 @@ bool DeletePending(HANDLE folder) {
     return ::GetFileInformationByHandleEx(folder, FileStandardInfo, &info, sizeof info) && info.DeletePending;
 }
 
-// While no change comes, whether the folder is still there is looked at this often: a cheap look, once a second.
+// While no change comes, whether the folder is still there is looked at this often: a cheap look, once a
+// second.
 constexpr DWORD kGoneCheckMs = 1000;
 
 // Whether path names the folder behind the handle: not when the folder was removed or moved away (even if
@@ -96,17 +119,19 @@ bool SameFolder(HANDLE folder, const std::string& path) {
     }
     BY_HANDLE_FILE_INFORMATION watched{};
     BY_HANDLE_FILE_INFORMATION named{};
-    const bool known = ::GetFileInformationByHandle(folder, &watched) && ::GetFileInformationByHandle(byPath, &named);
+    const bool known =
+        ::GetFileInformationByHandle(folder, &watched) && ::GetFileInformationByHandle(byPath, &named);
     ::CloseHandle(byPath);
-    return !known || (watched.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
-                      watched.nFileIndexHigh == named.nFileIndexHigh && watched.nFileIndexLow == named.nFileIndexLow);
+    return !known ||
+           (watched.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+            watched.nFileIndexHigh == named.nFileIndexHigh && watched.nFileIndexLow == named.nFileIndexLow);
 }
 
 } // namespace
 
-// The read in flight: its OVERLAPPED points at the event, and the system writes into the reader's buffer until
-// it completes. A read is in flight from Open on (so that changes are recorded from then), and is finished,
-// by completion or cancel, before the handle closes.
+// The read in flight: its OVERLAPPED points at the event, and the system writes into the reader's buffer
+// until it completes. A read is in flight from Open on (so that changes are recorded from then), and is
+// finished, by completion or cancel, before the handle closes.
 struct FolderChangeReader::PendingRead {
     OVERLAPPED overlapped{};
     Event done;
@@ -144,9 +169,9 @@ bool FolderChangeReader::Open(const std::string& path, std::initializer_list<Fol
         errno = ENOTDIR;
         return false;
     }
-    const HANDLE folder = ::CreateFileA(path.c_str(), FILE_LIST_DIRECTORY,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    const HANDLE folder = ::CreateFileA(
+        path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
         SetErrnoFromLastError();
         return false;
@@ -219,8 +244,8 @@ FolderReadResult FolderChangeReader::Read(FolderChangeBatch& batch, const Event&
         }
         const HANDLE handles[3] = {m_cancel.Handle(), stop.Handle(), read.done.Handle()};
         DWORD waited = WAIT_TIMEOUT;
-        // Wine reports nothing when the folder is removed or moved away, and Windows nothing when it is moved:
-        // while no change comes, a look every while tells whether the path still names this folder.
+        // Wine reports nothing when the folder is removed or moved away, and Windows nothing when it is
+        // moved: while no change comes, a look every while tells whether the path still names this folder.
         while ((waited = ::WaitForMultipleObjects(3, handles, FALSE, kGoneCheckMs)) == WAIT_TIMEOUT) {
             if (!SameFolder(folder, m_path)) {
                 FinishPendingRead();
@@ -234,7 +259,8 @@ FolderReadResult FolderChangeReader::Read(FolderChangeBatch& batch, const Event&
             return FolderReadResult::Cancelled;
         }
         if (waited == WAIT_OBJECT_0 + 1) {
-            // A stop leaves the read in flight: the changes it gathers stay for a later read, and Close ends it.
+            // A stop leaves the read in flight: the changes it gathers stay for a later read, and Close ends
+            // it.
             return FolderReadResult::Cancelled;
         }
         if (waited != WAIT_OBJECT_0 + 2) {
@@ -332,8 +358,10 @@ bool FolderChangeReader::ListFiles(std::vector<std::string>& names) const {
         errno = EBADF;
         return false;
     }
-    WIN32_FIND_DATAA data;
-    const HANDLE search = ::FindFirstFileExA((m_path + "\\*").c_str(), FindExInfoBasic, &data,
+    // Listed with the wide call, so that names the ANSI code page cannot hold are left out as the change
+    // records leave them out, instead of coming back as look-alikes.
+    WIN32_FIND_DATAW data;
+    const HANDLE search = ::FindFirstFileExW((WidePath(m_path) + L"\\*").c_str(), FindExInfoBasic, &data,
                                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
         if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
@@ -343,17 +371,17 @@ bool FolderChangeReader::ListFiles(std::vector<std::string>& names) const {
         return false;
     }
     do {
-        const std::string_view name = data.cFileName;
+        const std::string name = NarrowName(data.cFileName, static_cast<int>(std::wcslen(data.cFileName)));
         bool file = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-        if (file && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        if (file && !name.empty() && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             // A link counts as what it points to, as opening it by its path would see it.
-            const DWORD target = ::GetFileAttributesA((m_path + "\\" + data.cFileName).c_str());
+            const DWORD target = ::GetFileAttributesA((m_path + "\\" + name).c_str());
             file = target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) == 0;
         }
-        if (file && name != "." && name != "..") {
-            names.emplace_back(name);
+        if (file && !name.empty()) {
+            names.push_back(name);
         }
-    } while (::FindNextFileA(search, &data));
+    } while (::FindNextFileW(search, &data));
     const DWORD error = ::GetLastError();
     ::FindClose(search);
     std::sort(names.begin(), names.end());

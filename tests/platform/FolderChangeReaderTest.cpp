@@ -1,6 +1,6 @@
 #include "platform/FolderChangeReader.h"
-#include "platform/WideText.h"
 
+#include "platform/WideText.h"
 #include "tests/intake/TempFolder.h"
 
 #include <algorithm>
@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace kalmo {
 namespace {
@@ -64,7 +67,9 @@ protected:
             }
             m_largestBatch = std::max(m_largestBatch, batch.changes.size());
             for (const FolderChange& change : batch.changes) {
-                const auto same = [&](const FolderChange& c) { return c.name == change.name && c.kind == change.kind; };
+                const auto same = [&](const FolderChange& c) {
+                    return c.name == change.name && c.kind == change.kind;
+                };
                 if (std::none_of(all.changes.begin(), all.changes.end(), same)) {
                     all.changes.push_back(change);
                 }
@@ -76,7 +81,8 @@ protected:
     }
 
     FolderChangeBatch ReadAll(FolderChangeReader& reader, std::size_t changes) {
-        return ReadUntil(reader, [changes](const FolderChangeBatch& all) { return all.changes.size() >= changes; });
+        return ReadUntil(reader,
+                         [changes](const FolderChangeBatch& all) { return all.changes.size() >= changes; });
     }
 
     static bool Has(const FolderChangeBatch& batch, const std::string& name, Kind kind) {
@@ -93,7 +99,8 @@ protected:
 [[maybe_unused]] std::string Describe(const FolderChangeBatch& batch) {
     std::string text;
     for (const FolderChange& change : batch.changes) {
-        text += change.name + ":" + std::to_string(static_cast<int>(change.kind)) + (change.isFolder ? "/ " : " ");
+        text += change.name + ":" + std::to_string(static_cast<int>(change.kind)) +
+                (change.isFolder ? "/ " : " ");
     }
     return text;
 }
@@ -113,7 +120,8 @@ TEST_F(FolderChangeReaderTest, ReportsEachChangeWithItsKind) {
         {"a.txt", Kind::Written, false},   {"a.txt", Kind::RenamedFrom, false},
         {"b.txt", Kind::RenamedTo, false}, {"b.txt", Kind::Removed, false},
         {"sub", Kind::Created, true}};
-    const FolderChangeBatch batch = ReadUntil(reader, [](const FolderChangeBatch& all) { return Has(all, "sub", Kind::Created); });
+    const FolderChangeBatch batch =
+        ReadUntil(reader, [](const FolderChangeBatch& all) { return Has(all, "sub", Kind::Created); });
 #ifdef _WIN32
     // Windows reports a new name as written too, and may report a data change more than once: the expected
     // changes come in this order, among others.
@@ -127,7 +135,8 @@ TEST_F(FolderChangeReaderTest, ReportsEachChangeWithItsKind) {
             ++next;
         }
     }
-    EXPECT_EQ(next, expected.size()) << "the changes up to the " << next << "th came in order: " << Describe(batch);
+    EXPECT_EQ(next, expected.size()) << "the changes up to the " << next
+                                     << "th came in order: " << Describe(batch);
 #else
     ASSERT_EQ(batch.changes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -191,6 +200,29 @@ TEST_F(FolderChangeReaderTest, ANameBeyondAscii) {
     EXPECT_EQ(names, std::vector<std::string>{narrow});
 }
 
+#ifdef _WIN32
+// A name the ANSI code page cannot hold is left out, never reported as a look-alike of another name
+// ("route.txt" for a full-width letter) or with "?" in place of what the code page lacks.
+TEST_F(FolderChangeReaderTest, NamesTheCodePageCannotHoldAreLeftOut) {
+    if (::GetACP() == CP_UTF8) {
+        GTEST_SKIP() << "the UTF-8 code page holds every name";
+    }
+    FolderChangeReader reader;
+    ASSERT_TRUE(reader.Open(Watched().string(), {Kind::Created}));
+    std::ofstream(Watched() / fs::path(L"\uFF52oute.txt")) << "x";
+    std::ofstream(Watched() / fs::path(L"\u0436\u043C.txt")) << "x";
+    std::ofstream(Watched() / "plain.txt") << "x";
+    const FolderChangeBatch batch =
+        ReadUntil(reader, [](const FolderChangeBatch& all) { return Has(all, "plain.txt", Kind::Created); });
+    for (const FolderChange& change : batch.changes) {
+        EXPECT_EQ(change.name, "plain.txt") << Describe(batch);
+    }
+    std::vector<std::string> names;
+    ASSERT_TRUE(reader.ListFiles(names));
+    EXPECT_EQ(names, std::vector<std::string>{"plain.txt"});
+}
+#endif
+
 // The folder removed before the read and while a read waits: gone, whichever way the system tells it.
 TEST_F(FolderChangeReaderTest, ReportsTheFolderGoingAway) {
 #ifdef _WIN32
@@ -225,8 +257,10 @@ TEST_F(FolderChangeReaderTest, CancelAndStopEndABlockedRead) {
 
     // After a stop the reading goes on where it was: nothing was lost.
     std::ofstream(Watched() / "after stop.txt") << "x";
-    EXPECT_TRUE(Has(ReadUntil(reader, [](const FolderChangeBatch& all) { return Has(all, "after stop.txt", Kind::Created); }),
-                    "after stop.txt", Kind::Created));
+    EXPECT_TRUE(
+        Has(ReadUntil(reader,
+                      [](const FolderChangeBatch& all) { return Has(all, "after stop.txt", Kind::Created); }),
+            "after stop.txt", Kind::Created));
 
     std::ofstream(Watched() / "pending.txt") << "x";
     std::thread canceller([&reader] { reader.Cancel(); });
@@ -239,8 +273,8 @@ TEST_F(FolderChangeReaderTest, CancelAndStopEndABlockedRead) {
     EXPECT_FALSE(reader.IsOpen());
 }
 
-// A read blocked on one thread, cancelled from another: it returns, and the reader can be closed and destroyed
-// at once while changes go on in the folder (no read may still be writing into its buffer).
+// A read blocked on one thread, cancelled from another: it returns, and the reader can be closed and
+// destroyed at once while changes go on in the folder (no read may still be writing into its buffer).
 TEST_F(FolderChangeReaderTest, CancelFromAnotherThreadEndsABlockedReadForGood) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
