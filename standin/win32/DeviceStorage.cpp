@@ -338,6 +338,15 @@ HostFile DeviceStorage::Open(const char16_t* path, std::uint32_t access, std::ui
     if ((access & GenericRead) != 0 || (access & GenericWrite) == 0) {
         desired |= GENERIC_READ;
     }
+    if (!entry) {
+        // No file of that name here. The name may still be another file's short name ("ROUTE~1.ITN" for
+        // "Route list one.itn"), which the system would open: only a new file is made, then, and a name that
+        // is taken all the same is refused.
+        if (openDisposition == OPEN_EXISTING) {
+            return HostFile();
+        }
+        openDisposition = CREATE_NEW;
+    }
     UniqueHandle file = OpenObject(filePath, desired, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    openDisposition, FILE_ATTRIBUTE_NORMAL);
     if (!file.IsOpen() || !IsPlainFile(file.Get())) {

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <optional>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace kalmo {
 namespace {
@@ -146,6 +149,26 @@ TEST_F(StandinTest, NamesWindowsWouldReadOtherwiseAreRefused) {
     EXPECT_EQ(CeCloseHandle(file), 1);
     EXPECT_TRUE(m_device.Exists("SD CARD/ITN/CONSOLE.itn"));
 }
+
+// A file's short name (8.3) is no name on the handheld: writing to it makes a file of that name, or fails,
+// and never empties the file it is the short name of.
+TEST_F(StandinTest, AShortNameReachesNoOtherFile) {
+    m_device.WriteFile("SD CARD/ITN/Route list one.itn", "kept");
+    const std::wstring longPath = (m_device.Root() / "SD CARD" / "ITN" / "Route list one.itn").wstring();
+    wchar_t shortPath[1024];
+    const DWORD length = ::GetShortPathNameW(longPath.c_str(), shortPath, 1024);
+    const std::wstring shortName =
+        std::filesystem::path(std::wstring(shortPath, length)).filename().wstring();
+    if (length == 0 || shortName == L"Route list one.itn") {
+        GTEST_SKIP() << "this file system makes no short names";
+    }
+    const std::u16string path = u"\\SD CARD\\ITN\\" + std::u16string(shortName.begin(), shortName.end());
+    const HANDLE file = CeCreateFile(path.c_str(), GENERIC_WRITE, 3, nullptr, CREATE_ALWAYS, 0, 0);
+    if (file != INVALID_HANDLE_VALUE) {
+        EXPECT_EQ(CeCloseHandle(file), 1);
+    }
+    EXPECT_EQ(m_device.ReadFile("SD CARD/ITN/Route list one.itn"), "kept");
+}
 #endif
 
 // Links inside the device folder (on Windows any reparse point: a symbolic link or a junction) that lead out
@@ -181,16 +204,14 @@ TEST_F(StandinTest, ConnectionEventIsOneHandleForEveryRequest) {
     const Event never;
     RAPIINIT first{sizeof(RAPIINIT), 0, 0};
     ASSERT_EQ(CeRapiInitEx(&first), 0);
-    ASSERT_EQ(WaitForSignal(RapiInitEvent(first), never, std::chrono::seconds(20)),
-              WaitResult::Signalled);
+    ASSERT_EQ(WaitForSignal(RapiInitEvent(first), never, std::chrono::seconds(20)), WaitResult::Signalled);
     CeRapiUninit();
     const int handles = test::OpenHandles();
     for (int pass = 0; pass < 2000; ++pass) {
         RAPIINIT init{sizeof(RAPIINIT), 0, 0};
         ASSERT_EQ(CeRapiInitEx(&init), 0);
         ASSERT_EQ(init.heRapiInit, first.heRapiInit);
-        ASSERT_EQ(WaitForSignal(RapiInitEvent(init), never, std::chrono::seconds(20)),
-                  WaitResult::Signalled);
+        ASSERT_EQ(WaitForSignal(RapiInitEvent(init), never, std::chrono::seconds(20)), WaitResult::Signalled);
         ASSERT_EQ(init.hrRapiInit, 0);
         CeRapiUninit();
     }
@@ -205,11 +226,9 @@ TEST_F(StandinTest, EndingTheConnectionClearsTheEvent) {
     const Event never;
     RAPIINIT init{sizeof(RAPIINIT), 0, 0};
     ASSERT_EQ(CeRapiInitEx(&init), 0);
-    ASSERT_EQ(WaitForSignal(RapiInitEvent(init), never, std::chrono::seconds(20)),
-              WaitResult::Signalled);
+    ASSERT_EQ(WaitForSignal(RapiInitEvent(init), never, std::chrono::seconds(20)), WaitResult::Signalled);
     EXPECT_EQ(CeRapiUninit(), 0);
-    EXPECT_EQ(WaitForSignal(RapiInitEvent(init), never, std::chrono::milliseconds(0)),
-              WaitResult::TimedOut)
+    EXPECT_EQ(WaitForSignal(RapiInitEvent(init), never, std::chrono::milliseconds(0)), WaitResult::TimedOut)
         << "a signal of the last connection must not answer the next request";
     EXPECT_NE(CeRapiUninit(), 0) << "no connection left to end";
 }
