@@ -122,18 +122,10 @@ bool LoadRouteList(const std::string& path, std::vector<std::string>& lines, std
         return false;
     }
     std::string text;
-    std::array<char, 64 * 1024> buffer;
-    for (;;) {
-        const ssize_t count = ReadSome(fd, buffer.data(), buffer.size());
-        if (count == 0) {
-            break;
-        }
-        if (count < 0) {
-            errorMessage = CannotOpenMessage(path, errno);
-            CloseFile(fd);
-            return false;
-        }
-        text.append(buffer.data(), static_cast<std::size_t>(count));
+    if (!ReadToEnd(fd, text)) {
+        errorMessage = CannotOpenMessage(path, errno);
+        CloseFile(fd);
+        return false;
     }
     CloseFile(fd);
     lines = SplitRouteLines(text);

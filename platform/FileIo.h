@@ -21,4 +21,8 @@ bool WriteAll(int fd, std::string_view bytes);
 // read() retried after signals: the count read, 0 at the end, -1 with errno set on failure.
 ssize_t ReadSome(int fd, char* buffer, std::size_t size);
 
+// Reads until the end, appending to bytes. False, with errno set, when a read fails (what was read before
+// stays in bytes).
+bool ReadToEnd(int fd, std::string& bytes);
+
 } // namespace kalmo

@@ -165,19 +165,8 @@ void IniFileStorage::Read() {
         reason = SystemErrorText(EISDIR);
     } else if (!S_ISREG(info.st_mode)) {
         reason = "Keine gewöhnliche Datei";
-    } else {
-        std::array<char, 64 * 1024> buffer;
-        for (;;) {
-            const ssize_t count = ReadSome(fd, buffer.data(), buffer.size());
-            if (count == 0) {
-                break;
-            }
-            if (count < 0) {
-                reason = SystemErrorText(errno);
-                break;
-            }
-            bytes.append(buffer.data(), static_cast<std::size_t>(count));
-        }
+    } else if (!ReadToEnd(fd, bytes)) {
+        reason = SystemErrorText(errno);
     }
     ::close(fd);
     if (reason.empty()) {
