@@ -54,14 +54,14 @@ static_assert(std::string_view(BoundNames[SlotCeCloseHandle]) == "CeCloseHandle"
 static_assert(std::string_view(BoundNames[SlotCeDeleteFile]) == "CeDeleteFile");
 
 // The library's own signatures.
-using CeRapiInitExFn = HRESULT(RAPIINIT*);
-using CeRapiUninitFn = HRESULT();
-using CeFindAllFilesFn = BOOL(const WCHAR*, DWORD, DWORD*, CE_FIND_DATA**);
-using RapiFreeBufferFn = HRESULT(void*);
-using CeCreateFileFn = HANDLE(const WCHAR*, DWORD, DWORD, void*, DWORD, DWORD, HANDLE);
-using CeWriteFileFn = BOOL(HANDLE, const void*, DWORD, DWORD*, void*);
-using CeCloseHandleFn = BOOL(HANDLE);
-using CeDeleteFileFn = BOOL(const WCHAR*);
+using CeRapiInitExFn = HRESULT RAPI_CALL(RAPIINIT*);
+using CeRapiUninitFn = HRESULT RAPI_CALL();
+using CeFindAllFilesFn = BOOL RAPI_CALL(const WCHAR*, DWORD, DWORD*, CE_FIND_DATA**);
+using RapiFreeBufferFn = HRESULT RAPI_CALL(void*);
+using CeCreateFileFn = HANDLE RAPI_CALL(const WCHAR*, DWORD, DWORD, void*, DWORD, DWORD, HANDLE);
+using CeWriteFileFn = BOOL RAPI_CALL(HANDLE, const void*, DWORD, DWORD*, void*);
+using CeCloseHandleFn = BOOL RAPI_CALL(HANDLE);
+using CeDeleteFileFn = BOOL RAPI_CALL(const WCHAR*);
 
 // The slots are written once, before RapiLibrary is published with release order; every reader first sees
 // RapiLibrary set with acquire order, so no caller reads a slot that is still being filled.

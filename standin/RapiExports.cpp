@@ -37,45 +37,45 @@ template <typename Result, typename Call> Result Guarded(Result failure, Call ca
 
 } // namespace
 
-RAPI_EXPORT HRESULT CeRapiInitEx(RAPIINIT* init) {
+RAPI_EXPORT HRESULT RAPI_CALL CeRapiInitEx(RAPIINIT* init) {
     return Guarded(E_OUTOFMEMORY, [&](Handheld& handheld) { return handheld.RapiInitEx(init); });
 }
 
-RAPI_EXPORT HRESULT CeRapiUninit() {
+RAPI_EXPORT HRESULT RAPI_CALL CeRapiUninit() {
     return Guarded(E_OUTOFMEMORY, [&](Handheld& handheld) { return handheld.RapiUninit(); });
 }
 
-RAPI_EXPORT BOOL CeFindAllFiles(const WCHAR* pattern, DWORD flags, DWORD* foundCount,
-                                CE_FIND_DATA** findDataArray) {
+RAPI_EXPORT BOOL RAPI_CALL CeFindAllFiles(const WCHAR* pattern, DWORD flags, DWORD* foundCount,
+                                          CE_FIND_DATA** findDataArray) {
     return Guarded(BOOL{0}, [&](Handheld& handheld) {
         return handheld.FindAllFiles(pattern, flags, foundCount, findDataArray);
     });
 }
 
-RAPI_EXPORT HRESULT RapiFreeBuffer(void* buffer) {
+RAPI_EXPORT HRESULT RAPI_CALL RapiFreeBuffer(void* buffer) {
     return Guarded(E_OUTOFMEMORY, [&](Handheld& handheld) { return handheld.FreeBuffer(buffer); });
 }
 
-RAPI_EXPORT HANDLE CeCreateFile(const WCHAR* fileName, DWORD desiredAccess, DWORD /*shareMode*/,
-                                void* /*securityAttributes*/, DWORD creationDisposition,
-                                DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/) {
+RAPI_EXPORT HANDLE RAPI_CALL CeCreateFile(const WCHAR* fileName, DWORD desiredAccess, DWORD /*shareMode*/,
+                                          void* /*securityAttributes*/, DWORD creationDisposition,
+                                          DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/) {
     return Guarded(kalmo::INVALID_HANDLE_VALUE, [&](Handheld& handheld) {
         return handheld.CreateFile(fileName, desiredAccess, creationDisposition);
     });
 }
 
-RAPI_EXPORT BOOL CeWriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
-                             void* /*overlapped*/) {
+RAPI_EXPORT BOOL RAPI_CALL CeWriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite,
+                                       DWORD* bytesWritten, void* /*overlapped*/) {
     return Guarded(BOOL{0}, [&](Handheld& handheld) {
         return handheld.WriteFile(file, buffer, bytesToWrite, bytesWritten);
     });
 }
 
-RAPI_EXPORT BOOL CeCloseHandle(HANDLE object) {
+RAPI_EXPORT BOOL RAPI_CALL CeCloseHandle(HANDLE object) {
     return Guarded(BOOL{0}, [&](Handheld& handheld) { return handheld.CloseHandle(object); });
 }
 
-RAPI_EXPORT BOOL CeDeleteFile(const WCHAR* fileName) {
+RAPI_EXPORT BOOL RAPI_CALL CeDeleteFile(const WCHAR* fileName) {
     return Guarded(BOOL{0}, [&](Handheld& handheld) { return handheld.DeleteFile(fileName); });
 }
 
