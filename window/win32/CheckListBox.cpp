@@ -1,0 +1,162 @@
+#include "window/win32/CheckListBox.h"
+
+#include "window/win32/Layout.h"
+
+#include <algorithm>
+#include <commctrl.h>
+#include <string>
+#include <uxtheme.h>
+#include <vsstyle.h>
+#include <windowsx.h>
+
+namespace kalmo::win32::CheckListBox {
+namespace {
+
+constexpr UINT_PTR SubclassId = 1;
+
+// The check box of an entry: a square as high as the entry, at its left end.
+RECT CheckBoxRect(const RECT& entry, UINT dpi) {
+    const int height = entry.bottom - entry.top;
+    const int side = std::min(Scale(ItemHeight, dpi), height);
+    const int left = entry.left + Scale(1, dpi);
+    const int top = entry.top + (height - side) / 2;
+    return {left, top, left + side, top + side};
+}
+
+void Toggle(HWND list, int index) {
+    const LRESULT data = ::SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    if (data == LB_ERR) {
+        return;
+    }
+    ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), data != 0 ? 0 : 1);
+    RECT entry = {};
+    if (::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&entry)) !=
+        LB_ERR) {
+        ::InvalidateRect(list, &entry, FALSE);
+    }
+}
+
+// The entry under a click on its check box, or -1.
+int CheckBoxHit(HWND list, LPARAM position) {
+    const LRESULT hit = ::SendMessageW(list, LB_ITEMFROMPOINT, 0, position);
+    if (HIWORD(hit) != 0) {
+        return -1; // outside every entry
+    }
+    const int index = LOWORD(hit);
+    RECT entry = {};
+    if (::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&entry)) ==
+        LB_ERR) {
+        return -1;
+    }
+    const RECT box = CheckBoxRect(entry, WindowDpi(list));
+    const POINT point = {GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    return point.x < box.right + 1 && ::PtInRect(&entry, point) ? index : -1;
+}
+
+LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        // A second click in quick succession comes as a double click: it toggles again.
+        const int index = CheckBoxHit(list, lParam);
+        const LRESULT result = ::DefSubclassProc(list, message, wParam, lParam);
+        if (index >= 0) {
+            Toggle(list, index);
+        }
+        return result;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE) {
+            const auto caret = static_cast<int>(::SendMessageW(list, LB_GETCARETINDEX, 0, 0));
+            if (caret >= 0 && caret < static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0))) {
+                Toggle(list, caret);
+            }
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == L' ') {
+            return 0; // taken by WM_KEYDOWN; not a search for an entry beginning with a blank
+        }
+        break;
+    case WM_NCDESTROY:
+        ::RemoveWindowSubclass(list, ListProcedure, SubclassId);
+        break;
+    default:
+        break;
+    }
+    return ::DefSubclassProc(list, message, wParam, lParam);
+}
+
+void DrawCheckBox(HWND list, HDC dc, const RECT& box, bool checked) {
+    if (::IsAppThemed()) {
+        if (const HTHEME theme = ::OpenThemeData(list, L"BUTTON")) {
+            ::DrawThemeBackground(theme, dc, BP_CHECKBOX, checked ? CBS_CHECKEDNORMAL : CBS_UNCHECKEDNORMAL,
+                                  &box, nullptr);
+            ::CloseThemeData(theme);
+            return;
+        }
+    }
+    RECT frame = box;
+    ::DrawFrameControl(dc, &frame, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (checked ? DFCS_CHECKED : 0));
+}
+
+} // namespace
+
+HWND Create(HWND parent, int id, HINSTANCE instance) {
+    const HWND list = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTBOXW, L"", Style, 0, 0, 0, 0, parent,
+                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    if (list != nullptr) {
+        ::SetWindowSubclass(list, ListProcedure, SubclassId, 0);
+    }
+    return list;
+}
+
+void Add(HWND list, const wchar_t* text) {
+    const LRESULT index = ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (index >= 0) {
+        ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), 0);
+    }
+}
+
+bool Checked(HWND list, int index) {
+    const LRESULT data = ::SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    return data != LB_ERR && data != 0;
+}
+
+void Draw(const DRAWITEMSTRUCT& item, UINT dpi) {
+    const HDC dc = item.hDC;
+    if (item.itemID == static_cast<UINT>(-1)) {
+        // An empty list that has the focus.
+        if ((item.itemState & ODS_FOCUS) != 0) {
+            RECT focus = item.rcItem;
+            ::DrawFocusRect(dc, &focus);
+        }
+        return;
+    }
+    const auto index = static_cast<WPARAM>(item.itemID);
+    ::FillRect(dc, &item.rcItem, ::GetSysColorBrush(COLOR_WINDOW));
+    const RECT box = CheckBoxRect(item.rcItem, dpi);
+    DrawCheckBox(item.hwndItem, dc, box, item.itemData != 0);
+
+    RECT text = item.rcItem;
+    text.left = box.right + Scale(2, dpi);
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    ::FillRect(dc, &text, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    const auto length = ::SendMessageW(item.hwndItem, LB_GETTEXTLEN, index, 0);
+    if (length > 0) {
+        std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
+        ::SendMessageW(item.hwndItem, LB_GETTEXT, index, reinterpret_cast<LPARAM>(caption.data()));
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        RECT inner = text;
+        inner.left += Scale(2, dpi);
+        ::DrawTextW(dc, caption.c_str(), static_cast<int>(length), &inner,
+                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+    }
+    if ((item.itemState & ODS_FOCUS) != 0) {
+        ::DrawFocusRect(dc, &text);
+    }
+}
+
+} // namespace kalmo::win32::CheckListBox

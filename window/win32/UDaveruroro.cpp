@@ -1,0 +1,387 @@
+#include "window/win32/UDaveruroro.h"
+
+#include "window/FormLogic.h"
+#include "window/win32/CheckListBox.h"
+#include "window/win32/ControlIds.h"
+#include "window/win32/FolderBrowser.h"
+#include "window/win32/Layout.h"
+#include "window/win32/Resources.h"
+#include "window/win32/ScreenText.h"
+
+#include <commctrl.h>
+#include <stdexcept>
+#include <vector>
+
+namespace kalmo {
+namespace {
+
+using namespace win32;
+
+constexpr UINT_PTR EvaluationTimer = 1;
+constexpr UINT EvaluationInterval = 1000;
+
+HMENU ControlMenu(int id) {
+    return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
+}
+
+std::wstring WindowText(HWND window) {
+    const int length = ::GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), length + 1)));
+    return text;
+}
+
+int LabelId(FormFace::Caption label) {
+    switch (label) {
+    case FormFace::Caption::DevicePath:
+        return IdDevicePathLabel;
+    case FormFace::Caption::Connection:
+        return IdConnectionLabel;
+    case FormFace::Caption::LastRoute:
+        return IdLastRouteLabel;
+    }
+    return IdLastRouteLabel;
+}
+
+FormFace::Placement FromSystem(const WINDOWPLACEMENT& system) {
+    FormFace::Placement placement;
+    placement.showCmd = static_cast<int>(system.showCmd);
+    placement.flags = static_cast<int>(system.flags);
+    placement.minPosition = {system.ptMinPosition.x, system.ptMinPosition.y};
+    placement.maxPosition = {system.ptMaxPosition.x, system.ptMaxPosition.y};
+    const RECT& normal = system.rcNormalPosition;
+    placement.normalPosition = {normal.left, normal.top, normal.right, normal.bottom};
+    return placement;
+}
+
+} // namespace
+
+TForm1::TForm1(HINSTANCE instance, IniFileStorage& settings) : m_instance(instance) {
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = FormClassName;
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_KALMO));
+    windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_KALMO), IMAGE_ICON,
+                                                          ::GetSystemMetrics(SM_CXSMICON),
+                                                          ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    // At the top-left corner of the screen, 576 x 620 at 96 dots per inch; the stored placement may move it
+    // before it becomes visible.
+    const UINT systemDpi = SystemDpi();
+    const RECT outer = {0, 0, Scale(FormWidth, systemDpi), Scale(FormHeight, systemDpi)};
+    if (!CreateWindowObject(windowClass, L"Kalmo", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, outer,
+                            nullptr)) {
+        throw std::runtime_error("Das Hauptfenster kann nicht angelegt werden.");
+    }
+    m_dpi = WindowDpi(Handle());
+    if (m_dpi != systemDpi) {
+        ::SetWindowPos(Handle(), nullptr, 0, 0, Scale(FormWidth, m_dpi), Scale(FormHeight, m_dpi),
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    CreateControls();
+    ApplyDpi();
+    m_errors = std::make_unique<ErrorWindow>(instance, Handle());
+    m_logic = std::make_unique<FormLogic>(*this, settings);
+}
+
+TForm1::~TForm1() {
+    // The logic may still store the settings (when the window went without being closed): the face answers
+    // until the logic is done with it.
+    if (m_logic) {
+        m_logic->FormDestroy();
+        m_logic.reset();
+    }
+    if (Handle() != nullptr) {
+        ::DestroyWindow(Handle());
+    }
+}
+
+void TForm1::CreateControls() {
+    const HWND form = Handle();
+    for (const ControlSpec& spec : FormControls) {
+        switch (spec.kind) {
+        case ControlKind::Label:
+            ::CreateWindowExW(0, WC_STATICW, spec.caption, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0,
+                              0, 0, 0, form, ControlMenu(spec.id), m_instance, nullptr);
+            break;
+        case ControlKind::FolderEdit:
+            m_folderEdit.Create(form, spec.id, m_instance,
+                                {[this] { Browse(); }, [this](const std::wstring& path) { Dropped(path); }});
+            ::SetWindowTextW(m_folderEdit.Edit(), spec.caption);
+            break;
+        case ControlKind::CheckListBox:
+            CheckListBox::Create(form, spec.id, m_instance);
+            break;
+        case ControlKind::Button:
+            ::CreateWindowExW(0, WC_BUTTONW, spec.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                              0, 0, 0, 0, form, ControlMenu(spec.id), m_instance, nullptr);
+            break;
+        }
+    }
+}
+
+void TForm1::ApplyDpi() {
+    OwnedFont font(CreateFormFont(m_dpi));
+    LayoutControls(Handle(), m_dpi, font.Get());
+    if (const HWND button = m_folderEdit.Button()) {
+        ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
+    }
+    // The controls use the new font from here on: the old one can go.
+    m_font = std::move(font);
+}
+
+HWND TForm1::Control(int id) const {
+    return Handle() != nullptr ? ::GetDlgItem(Handle(), id) : nullptr;
+}
+
+HWND TForm1::ListOf(FileList list) const {
+    return Control(list == FileList::Device ? IdDeviceList : IdPcList);
+}
+
+void TForm1::Show() {
+    m_logic->Show();
+    ::ShowWindow(Handle(), m_state == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    ::UpdateWindow(Handle());
+    if (m_state == WindowState::Minimized) {
+        // The window opens normal underneath; the program then goes to the task bar.
+        ::PostMessageW(Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    }
+}
+
+bool TForm1::TranslateDialogMessage(MSG& msg) {
+    const HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
+    if (root == nullptr || (root != Handle() && root != ErrorWindowHandle())) {
+        return false;
+    }
+    return ::IsDialogMessageW(root, &msg) != FALSE;
+}
+
+void TForm1::SetCaption(Caption label, std::string_view text) {
+    const HWND control = Control(LabelId(label));
+    if (control == nullptr) {
+        return;
+    }
+    // Every tick sets every label: only a caption that changed costs a layout and a repaint.
+    const std::wstring caption = ToScreenText(text);
+    if (WindowText(control) != caption) {
+        ::SetWindowTextW(control, caption.c_str());
+        FitLabel(control, m_dpi, m_font.Get());
+    }
+}
+
+void TForm1::SetNoticeVisible(bool visible) {
+    if (const HWND notice = Control(IdNotice)) {
+        ::ShowWindow(notice, visible ? SW_SHOWNA : SW_HIDE);
+    }
+}
+
+void TForm1::ShowFolder(std::string_view text) {
+    if (const HWND edit = m_folderEdit.Edit()) {
+        ::SetWindowTextW(edit, ToSystemText(text).c_str());
+    }
+}
+
+bool TForm1::ItemChecked(FileList list, int index) const {
+    const HWND box = ListOf(list);
+    return box != nullptr && CheckListBox::Checked(box, index);
+}
+
+void TForm1::AddItem(FileList list, std::string_view name) {
+    if (const HWND box = ListOf(list)) {
+        CheckListBox::Add(box, ToSystemText(name).c_str());
+    }
+}
+
+void TForm1::RemoveItem(FileList list, int index) {
+    if (const HWND box = ListOf(list)) {
+        ::SendMessageW(box, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    }
+}
+
+void TForm1::ClearItems(FileList list) {
+    // Clearing an empty list still repaints it, once a second for as long as no handheld is there.
+    const HWND box = ListOf(list);
+    if (box != nullptr && ::SendMessageW(box, LB_GETCOUNT, 0, 0) > 0) {
+        ::SendMessageW(box, LB_RESETCONTENT, 0, 0);
+    }
+}
+
+void TForm1::ShowError(std::string_view message) {
+    const std::wstring text = ToScreenText(message);
+    if (Handle() != nullptr && m_errors) {
+        m_errors->Report(text);
+        return;
+    }
+    // The window is gone (the settings stored at the very end): nothing else is left to show it in.
+    ::MessageBoxW(nullptr, text.c_str(), L"Kalmo - Fehler", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+void TForm1::StartTimer() {
+    ::SetTimer(Handle(), EvaluationTimer, EvaluationInterval, nullptr);
+}
+
+FormFace::Placement TForm1::GetPlacement() const {
+    if (Handle() == nullptr) {
+        return m_lastPlacement;
+    }
+    WINDOWPLACEMENT system = {};
+    system.length = sizeof system;
+    if (!::GetWindowPlacement(Handle(), &system)) {
+        return m_lastPlacement;
+    }
+    return FromSystem(system);
+}
+
+void TForm1::SetPlacement(const Placement& placement) {
+    WINDOWPLACEMENT system = {};
+    system.length = sizeof system;
+    system.flags = static_cast<UINT>(placement.flags);
+    // Moved and sized, not shown: SetWindowState decides how it is shown.
+    system.showCmd = SW_HIDE;
+    system.ptMinPosition = {placement.minPosition.x, placement.minPosition.y};
+    system.ptMaxPosition = {placement.maxPosition.x, placement.maxPosition.y};
+    const Rect& normal = placement.normalPosition;
+    system.rcNormalPosition = {normal.left, normal.top, normal.right, normal.bottom};
+    m_placing = true;
+    ::SetWindowPlacement(Handle(), &system);
+    m_placing = false;
+}
+
+void TForm1::SetWindowState(WindowState state) {
+    m_state = state;
+}
+
+FormFace::Screen TForm1::PrimaryScreen() const {
+    return {::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), static_cast<int>(SystemDpi())};
+}
+
+bool TForm1::ToProgramPath(const std::wstring& path, std::string& narrow) const {
+    if (std::optional<std::string> text = ToProgramText(path)) {
+        narrow = std::move(*text);
+        return true;
+    }
+    const std::wstring message = L"Der Ordner \"" + path +
+                                 L"\" kann nicht verwendet werden: sein Name enth\u00e4lt Zeichen, die der "
+                                 L"Zeichensatz des Systems nicht darstellen kann.";
+    ::MessageBoxW(Handle(), message.c_str(), L"Kalmo", MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+void TForm1::Browse() {
+    if (m_ended) {
+        return;
+    }
+    const std::optional<std::wstring> chosen =
+        BrowseForFolder(Handle(), ToSystemText(m_logic->BrowseStartFolder()));
+    std::string folder;
+    if (chosen && ToProgramPath(*chosen, folder)) {
+        m_logic->FolderChosen(std::move(folder));
+    }
+}
+
+void TForm1::Dropped(const std::wstring& path) {
+    std::string narrow;
+    if (!m_ended && ToProgramPath(path, narrow)) {
+        m_logic->PathDropped(narrow);
+    }
+}
+
+void TForm1::EndSession() {
+    if (m_ended || !m_logic) {
+        return;
+    }
+    m_ended = true;
+    ::KillTimer(Handle(), EvaluationTimer);
+    // The process may be ended as soon as this returns: the logic stores, stops and writes the file now.
+    const std::string error = m_logic->EndSession();
+    if (!error.empty()) {
+        ::MessageBoxW(Handle(), ToScreenText(error).c_str(), L"Kalmo", MB_OK | MB_ICONERROR);
+    }
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_TIMER:
+        if (wParam == EvaluationTimer && !m_ended) {
+            m_logic->Ti_AuswertungTimer();
+            return 0;
+        }
+        break;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdDeleteButton) {
+            if (!m_ended) {
+                m_logic->Bt_ClrFilesClick();
+            }
+            return 0;
+        }
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdFolderButton) {
+            m_folderEdit.Clicked();
+            return 0;
+        }
+        break;
+    case WM_MEASUREITEM: {
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        item->itemHeight = static_cast<UINT>(Scale(ItemHeight, m_dpi));
+        return TRUE;
+    }
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item->CtlType == ODT_LISTBOX) {
+            CheckListBox::Draw(*item, m_dpi);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_CTLCOLORSTATIC:
+        // The read-only folder field keeps the colour of a text field; the labels take the window's.
+        if (reinterpret_cast<HWND>(lParam) == m_folderEdit.Edit()) {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+            ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
+    case WM_DPICHANGED: {
+        m_dpi = HIWORD(wParam);
+        if (!m_placing) {
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            ::SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
+                           suggested->right - suggested->left, suggested->bottom - suggested->top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        ApplyDpi();
+        return 0;
+    }
+    case WM_CLOSE:
+        // The close box, Alt+F4 and the system menu all end here.
+        if (!m_ended) {
+            m_logic->CloseQuery();
+        }
+        ::DestroyWindow(Handle());
+        ::PostQuitMessage(0);
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam != FALSE) {
+            EndSession();
+        }
+        return 0;
+    case WM_DESTROY: {
+        ::KillTimer(Handle(), EvaluationTimer);
+        WINDOWPLACEMENT system = {};
+        system.length = sizeof system;
+        if (::GetWindowPlacement(Handle(), &system)) {
+            m_lastPlacement = FromSystem(system);
+        }
+        return 0;
+    }
+    default:
+        break;
+    }
+    return WindowBase::HandleMessage(message, wParam, lParam);
+}
+
+} // namespace kalmo
