@@ -1,35 +1,61 @@
 #!/usr/bin/env bash
-# Builds the core, RAPI.DLL, kalmo-itn.exe and the core's tests for 64-bit Windows (preset windows) and runs
-# the tests under Wine, in a Wine prefix of their own that is removed afterwards. Then checks that
-# kalmo-itn.exe writes, byte for byte, the itineraries that kalmo-itn built here writes.
+# Builds Kalmo for 64-bit Windows (preset windows: the program with its Win32 window, RAPI.DLL, kalmo-itn.exe
+# and the tests) and runs the tests under Wine, on a virtual X server and in a Wine prefix of their own that
+# are removed afterwards; checks that kalmo-itn.exe writes, byte for byte, the itineraries that kalmo-itn built
+# here writes. The 32-bit programs (preset windows32) are compiled too: this machine runs no 32-bit program.
+#
+#   KALMO_SCREENSHOT=$PWD/docs/screenshot-windows.png scripts/test-windows.sh   also takes the README's picture
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --windows
+step() { echo "== $1 (at $SECONDS s)"; }
+
+step "build (windows)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
+step "build (windows32, compiled only)"
+cmake --preset windows32 >/dev/null
+cmake --build --preset windows32
 cmake --preset release >/dev/null
 cmake --build --preset release --target kalmo-itn kalmo_route_gen
 
 work=$(mktemp -d)
+xvfb=""
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=C.UTF-8
 # No Mono or Gecko installer: the tests need neither, and there is no one to answer its question.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
+    [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-echo "== Wine prefix"
+step "display and Wine prefix"
+# Wine draws every window on an X display; the server picks a free display and tells its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 200); do
+    [[ -s "$work/display" ]] && break
+    kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+    sleep 0.05
+done
+[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
 wineboot -i >/dev/null 2>&1
+wineserver -w
+# Wine's own fonts (Tahoma among them): without them captions show wrong glyphs.
+cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+# Without a window manager Wine draws the frames itself, as Windows does: title bar, icon and caption buttons.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 wineserver -w
 # The server stays up between the test programs, and Wine's own services start here, not inside a test (where
 # they would hold CTest's output open).
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1
 
-echo "== tests (windows, under Wine)"
+step "tests (windows, under Wine)"
 if ! ctest --preset windows -j "$(nproc)"; then
     # Now and then Wine fails to start a program at all (no output, "recvmsg: Connection reset by peer"). The
     # failed tests run once more, alone; a test that fails again fails the job.
@@ -37,7 +63,7 @@ if ! ctest --preset windows -j "$(nproc)"; then
     ctest --preset windows --rerun-failed
 fi
 
-echo "== kalmo-itn.exe against kalmo-itn"
+step "kalmo-itn.exe against kalmo-itn"
 linux=build/release/bin/kalmo-itn
 windows=build/windows/bin/kalmo-itn.exe
 build/release/bin/kalmo_route_gen route 8 "$work/generated.txt"

@@ -1,0 +1,287 @@
+// The Windows window as its user meets it: the controls where the design puts them, at 96 dots per inch and
+// scaled for another resolution; clicks, keys, drops and the folder browser reaching the logic; closing and
+// the session's end storing the settings.
+#include "settings/IniFileStorage.h"
+#include "tests/device/Standin.h"
+#include "tests/window/win32/WindowDriver.h"
+#include "window/win32/ControlIds.h"
+#include "window/win32/Layout.h"
+#include "window/win32/UDaveruroro.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <shlobj.h>
+
+namespace kalmo::test {
+namespace {
+
+using namespace win32;
+namespace fs = std::filesystem;
+
+class FormTest : public ::testing::Test {
+protected:
+    FormTest()
+        : m_settingsFolder(m_folder.Path() / "program"), m_routes(m_folder.Path() / "routes"),
+          m_device(m_folder.Path() / "PocketPC") {
+        fs::create_directories(m_settingsFolder);
+        fs::create_directories(m_routes);
+        fs::create_directories(m_device / "SD CARD" / "ITN");
+        m_standin.SetDeviceRoot(m_device);
+        m_standin.SetConnectDelay(0);
+        // The route folder stored by an earlier run.
+        WriteFileBytes(m_settingsFolder / "Kalmo.ini",
+                       "[Mainform]\r\nCB_DaveruroroPfad_Text=" + m_routes.string() + "\r\n");
+    }
+
+    // The window as the program makes it, with the settings file of the program folder.
+    void Open() {
+        m_settings = std::make_unique<IniFileStorage>(m_settingsFolder.string());
+        m_form = std::make_unique<TForm1>(::GetModuleHandleW(nullptr), *m_settings);
+    }
+    // The window goes (FormDestroy), then the settings file is written, as at the program's end.
+    void Close() {
+        m_form.reset();
+        ASSERT_TRUE(m_settings->Write()) << m_settings->WriteError();
+        m_settings.reset();
+    }
+    std::string StoredSettings() const { return ReadFileBytes(m_settingsFolder / "Kalmo.ini"); }
+
+    HWND Control(int id) const { return m_form->Control(id); }
+    int Count(int list) const { return static_cast<int>(::SendMessageW(Control(list), LB_GETCOUNT, 0, 0)); }
+    int IndexOf(int list, const wchar_t* name) const {
+        return static_cast<int>(::SendMessageW(Control(list), LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                               reinterpret_cast<LPARAM>(name)));
+    }
+    bool Checked(int list, int index) const {
+        return ::SendMessageW(Control(list), LB_GETITEMDATA, static_cast<WPARAM>(index), 0) == 1;
+    }
+
+    TempFolder m_folder;
+    fs::path m_settingsFolder;
+    fs::path m_routes;
+    fs::path m_device;
+    Standin m_standin;
+    std::unique_ptr<IniFileStorage> m_settings;
+    std::unique_ptr<TForm1> m_form;
+};
+
+int TextWidth(HWND control) {
+    const std::wstring text = WindowText(control);
+    const HDC dc = ::GetDC(control);
+    const HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE extent = {};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(control, dc);
+    return extent.cx;
+}
+
+// Every control where the table puts it at dpi; a label as wide as its caption.
+void ExpectLayout(const TForm1& form, UINT dpi) {
+    SCOPED_TRACE("dots per inch: " + std::to_string(dpi));
+    RECT outer = {};
+    ::GetWindowRect(form.Handle(), &outer);
+    EXPECT_EQ(outer.right - outer.left, Scale(FormWidth, dpi));
+    EXPECT_EQ(outer.bottom - outer.top, Scale(FormHeight, dpi));
+    for (const ControlSpec& spec : FormControls) {
+        SCOPED_TRACE("control " + std::to_string(spec.id));
+        const HWND control = form.Control(spec.id);
+        ASSERT_NE(control, nullptr);
+        const RECT rect = RectInParent(control);
+        EXPECT_EQ(rect.left, Scale(spec.left, dpi));
+        EXPECT_EQ(rect.top, Scale(spec.top, dpi));
+        EXPECT_EQ(rect.bottom - rect.top, Scale(spec.height, dpi));
+        const int width = rect.right - rect.left;
+        if (spec.kind == ControlKind::Label) {
+            EXPECT_EQ(width, std::max(Scale(EmptyLabelWidth, dpi), TextWidth(control)));
+        } else {
+            EXPECT_EQ(width, Scale(spec.width, dpi));
+        }
+        if (spec.kind == ControlKind::CheckListBox) {
+            EXPECT_EQ(::SendMessageW(control, LB_GETITEMHEIGHT, 0, 0), Scale(ItemHeight, dpi));
+        }
+        LOGFONTW font = {};
+        ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
+                     &font);
+        EXPECT_EQ(font.lfHeight, -::MulDiv(8, static_cast<int>(dpi), 72));
+        EXPECT_STREQ(font.lfFaceName, L"Tahoma");
+    }
+    // The browse button fills the right end of the folder field's inside.
+    RECT field = RectInParent(form.Control(IdFolderEdit));
+    RECT button = RectInParent(form.Control(IdFolderButton));
+    EXPECT_EQ(button.right, field.right - 2);
+    EXPECT_EQ(button.bottom - button.top, button.right - button.left);
+    EXPECT_GT(button.left, field.left + Scale(200, dpi));
+}
+
+TEST_F(FormTest, ControlsLieAsDesignedAndScaleWithTheResolution) {
+    Open();
+    ASSERT_EQ(WindowDpi(m_form->Handle()), 96u) << "the design's resolution is needed here";
+    RECT outer = {};
+    ::GetWindowRect(m_form->Handle(), &outer);
+    EXPECT_EQ(outer.left, 0);
+    EXPECT_EQ(outer.top, 0);
+    ExpectLayout(*m_form, 96);
+    EXPECT_EQ(WindowText(Control(IdFolderEdit)), L"Eigene Dateien");
+    EXPECT_NE(::GetWindowLongW(Control(IdFolderEdit), GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_NE(::GetWindowLongW(Control(IdNotice), GWL_STYLE) & WS_VISIBLE, 0);
+    EXPECT_EQ(WindowText(Control(IdDeleteButton)), L"Markierte Dateien l\u00f6schen");
+
+    // The system tells a window that moved to a screen of 144 dots per inch where it should now lie.
+    RECT suggested = {0, 0, Scale(FormWidth, 144), Scale(FormHeight, 144)};
+    ::SendMessageW(m_form->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                   reinterpret_cast<LPARAM>(&suggested));
+    ExpectLayout(*m_form, 144);
+}
+
+TEST_F(FormTest, TickedFilesAreDeletedByTheButton) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        WriteFileBytes(m_routes / name, "(1,2) bei X.\r\n");
+    }
+    WriteFileBytes(m_device / "SD CARD" / "ITN" / "Tour.itn", "1|2|X|2|\r\n");
+    Open();
+    m_form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return Count(IdPcList) == 3 && Count(IdDeviceList) == 1; }));
+
+    // a.txt by a click on its check box, c.txt by the space bar; a click on b.txt's name ticks nothing.
+    const HWND pcList = Control(IdPcList);
+    const auto clickAt = [&](int index, int x) {
+        RECT entry = {};
+        ::SendMessageW(pcList, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&entry));
+        const LPARAM point = MAKELPARAM(entry.left + x, (entry.top + entry.bottom) / 2);
+        ::SendMessageW(pcList, WM_LBUTTONDOWN, MK_LBUTTON, point);
+        ::SendMessageW(pcList, WM_LBUTTONUP, 0, point);
+    };
+    clickAt(IndexOf(IdPcList, L"a.txt"), 5);
+    clickAt(IndexOf(IdPcList, L"b.txt"), 60);
+    ::SetFocus(pcList);
+    ::SendMessageW(pcList, LB_SETCARETINDEX, static_cast<WPARAM>(IndexOf(IdPcList, L"c.txt")), FALSE);
+    ::SendMessageW(pcList, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_TRUE(Checked(IdPcList, IndexOf(IdPcList, L"a.txt")));
+    EXPECT_FALSE(Checked(IdPcList, IndexOf(IdPcList, L"b.txt")));
+    EXPECT_TRUE(Checked(IdPcList, IndexOf(IdPcList, L"c.txt")));
+    const HWND deviceList = Control(IdDeviceList);
+    ::SetFocus(deviceList);
+    ::SendMessageW(deviceList, LB_SETCARETINDEX, 0, FALSE);
+    ::SendMessageW(deviceList, WM_KEYDOWN, VK_SPACE, 0);
+
+    ::SendMessageW(Control(IdDeleteButton), BM_CLICK, 0, 0);
+    EXPECT_FALSE(fs::exists(m_routes / "a.txt"));
+    EXPECT_TRUE(fs::exists(m_routes / "b.txt"));
+    EXPECT_FALSE(fs::exists(m_routes / "c.txt"));
+    EXPECT_FALSE(fs::exists(m_device / "SD CARD" / "ITN" / "Tour.itn"));
+    ASSERT_EQ(Count(IdPcList), 1);
+    EXPECT_EQ(IndexOf(IdPcList, L"b.txt"), 0);
+    EXPECT_FALSE(Checked(IdPcList, 0));
+    EXPECT_EQ(Count(IdDeviceList), 0);
+}
+
+// A drop from the shell, as the shell hands it over: a DROPFILES block with wide paths.
+HGLOBAL MakeDrop(const std::wstring& path) {
+    const std::size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    const HGLOBAL memory = ::GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    auto* names = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
+    path.copy(names, path.size());
+    ::GlobalUnlock(memory);
+    return memory;
+}
+
+TEST_F(FormTest, TheFolderFieldTakesDropsAndTheBrowser) {
+    const fs::path other = m_folder.Path() / "other";
+    fs::create_directories(other);
+    WriteFileBytes(other / "Route.txt", "");
+    Open();
+    m_form->Show();
+    const HWND field = Control(IdFolderEdit);
+    ASSERT_EQ(WindowText(field), m_routes.wstring());
+    EXPECT_FALSE(::IsWindowVisible(Control(IdNotice)));
+
+    // A dropped file gives its folder, ending in "\".
+    ::SendMessageW(field, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop((other / "Route.txt").wstring())),
+                   0);
+    EXPECT_EQ(WindowText(field), other.wstring() + L"\\");
+    EXPECT_TRUE(::IsWindowVisible(Control(IdNotice)));
+
+    // A name the ANSI code page cannot hold is refused with a message, not turned into a look-alike.
+    const DWORD self = ::GetCurrentProcessId();
+    auto refused = AnswerDialog(self, IDOK);
+    ::SendMessageW(field, WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(MakeDrop(m_folder.Path().wstring() + L"\\\u03a9")), 0);
+    EXPECT_THAT(refused.get(), ::testing::Not(::testing::IsEmpty()));
+    EXPECT_EQ(WindowText(field), other.wstring() + L"\\");
+
+    // The browser (Alt+Down) starts at the folder shown: cancelled, it changes nothing; confirmed, the field
+    // shows the folder chosen.
+    ::SetFocus(field);
+    auto cancelled = AnswerDialog(self, IDCANCEL);
+    ::SendMessageW(field, WM_SYSKEYDOWN, VK_DOWN, 1 << 29);
+    EXPECT_THAT(cancelled.get(), ::testing::Not(::testing::IsEmpty()));
+    EXPECT_EQ(WindowText(field), other.wstring() + L"\\");
+    auto confirmed = AnswerDialog(self, IDOK);
+    ::SendMessageW(Control(IdFolderButton), BM_CLICK, 0, 0);
+    EXPECT_THAT(confirmed.get(), ::testing::Not(::testing::IsEmpty()));
+    EXPECT_EQ(WindowText(field), other.wstring());
+}
+
+TEST_F(FormTest, ClosingStoresPlacementAndFolder) {
+    Open();
+    m_form->Show();
+    ::ShowWindow(m_form->Handle(), SW_MAXIMIZE);
+    ::SendMessageW(m_form->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(m_form->Handle(), nullptr);
+    Close();
+    const std::string stored = StoredSettings();
+    EXPECT_THAT(stored, ::testing::HasSubstr("ShowCmd=3\r\n"));
+    EXPECT_THAT(stored, ::testing::HasSubstr("PixelsPerInch=96\r\n"));
+    EXPECT_THAT(stored, ::testing::HasSubstr("\r\nNormPos=0,0,576,620\r\n"));
+    EXPECT_THAT(stored, ::testing::HasSubstr("CB_DaveruroroPfad_Text=" + m_routes.string() + "\r\n"));
+
+    // The next start opens maximised.
+    Open();
+    m_form->Show();
+    EXPECT_TRUE(::IsZoomed(m_form->Handle()));
+    MSG quit = {};
+    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+TEST_F(FormTest, TheSessionsEndWritesTheSettingsAtOnce) {
+    fs::remove(m_settingsFolder / "Kalmo.ini");
+    Open();
+    m_form->Show();
+    EXPECT_EQ(::SendMessageW(m_form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::SendMessageW(m_form->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    // The process may be ended now: the file is there before the window goes.
+    EXPECT_THAT(StoredSettings(), ::testing::HasSubstr("CB_DaveruroroPfad_Text=Eigene Dateien\r\n"));
+    Close();
+}
+
+TEST_F(FormTest, OneErrorWindowCountsRepeatedErrors) {
+    Open();
+    m_form->Show();
+    m_form->ShowError("Datei C:\\a.txt kann nicht ge\xc3\xb6"
+                      "ffnet werden. Zugriff verweigert");
+    m_form->ShowError("Datei C:\\a.txt kann nicht ge\xc3\xb6"
+                      "ffnet werden. Zugriff verweigert");
+    m_form->ShowError("Unbekannter Fehler");
+    const HWND errors = m_form->ErrorWindowHandle();
+    ASSERT_NE(errors, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(errors));
+    EXPECT_EQ(FindProcessWindow(::GetCurrentProcessId(), ErrorWindowClassName), errors);
+    EXPECT_EQ(WindowText(::GetDlgItem(errors, IdErrorText)),
+              L"Datei C:\\a.txt kann nicht ge\u00f6ffnet werden. Zugriff verweigert (2\u00d7)\r\nUnbekannter "
+              L"Fehler");
+
+    // Dismissed, it shows only what comes after.
+    ::SendMessageW(errors, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_FALSE(::IsWindowVisible(errors));
+    m_form->ShowError("Unbekannter Fehler");
+    EXPECT_EQ(WindowText(::GetDlgItem(errors, IdErrorText)), L"Unbekannter Fehler");
+}
+
+} // namespace
+} // namespace kalmo::test
