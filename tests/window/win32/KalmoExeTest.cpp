@@ -129,6 +129,9 @@ bool ChooseInBrowser(DWORD processId, HANDLE process, const fs::path& folder) {
     if (!WaitUntil([&] { return (dialog = FindProcessWindow(processId, L"#32770")) != nullptr; })) {
         return false;
     }
+    // The browser selects its start folder only once it has run its first messages: a selection made before
+    // that is lost.
+    ::WaitForInputIdle(process, 10000);
     const std::wstring path = folder.wstring();
     const SIZE_T bytes = (path.size() + 1) * sizeof(wchar_t);
     void* remote = ::VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);

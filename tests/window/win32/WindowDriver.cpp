@@ -100,8 +100,12 @@ std::future<std::wstring> AnswerDialog(DWORD processId, WPARAM command) {
         if (!WaitUntil([&] { return (dialog = FindProcessWindow(processId, L"#32770")) != nullptr; })) {
             return std::wstring();
         }
-        // Give the dialog its first messages (the browser selects its start folder while it initialises).
-        std::this_thread::sleep_for(200ms);
+        // The dialog runs in this process: no waiting for its input idle. Once it answers a sent message its
+        // loop runs; the browser's first messages (it selects its start folder after it shows) get a moment
+        // more.
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+        std::this_thread::sleep_for(500ms);
         const std::wstring text = WindowText(dialog);
         ::PostMessageW(dialog, WM_COMMAND, command, 0);
         return text;
