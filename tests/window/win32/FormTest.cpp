@@ -157,14 +157,14 @@ TEST_F(FormTest, TickedFilesAreDeletedByTheButton) {
     clickAt(IndexOf(IdPcList, L"a.txt"), 5);
     clickAt(IndexOf(IdPcList, L"b.txt"), 60);
     ::SetFocus(pcList);
-    ::SendMessageW(pcList, LB_SETCARETINDEX, static_cast<WPARAM>(IndexOf(IdPcList, L"c.txt")), FALSE);
+    ::SendMessageW(pcList, LB_SETCURSEL, static_cast<WPARAM>(IndexOf(IdPcList, L"c.txt")), 0);
     ::SendMessageW(pcList, WM_KEYDOWN, VK_SPACE, 0);
     EXPECT_TRUE(Checked(IdPcList, IndexOf(IdPcList, L"a.txt")));
     EXPECT_FALSE(Checked(IdPcList, IndexOf(IdPcList, L"b.txt")));
     EXPECT_TRUE(Checked(IdPcList, IndexOf(IdPcList, L"c.txt")));
     const HWND deviceList = Control(IdDeviceList);
     ::SetFocus(deviceList);
-    ::SendMessageW(deviceList, LB_SETCARETINDEX, 0, FALSE);
+    ::SendMessageW(deviceList, LB_SETCURSEL, 0, 0);
     ::SendMessageW(deviceList, WM_KEYDOWN, VK_SPACE, 0);
 
     ::SendMessageW(Control(IdDeleteButton), BM_CLICK, 0, 0);

@@ -117,7 +117,7 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
 
 // Ticks the first entry of a check list box of another process, with the space bar as a user would.
 bool TickFirst(HWND list) {
-    Send(list, LB_SETCARETINDEX, 0, FALSE);
+    Send(list, LB_SETCURSEL, 0);
     ::PostMessageW(list, WM_KEYDOWN, VK_SPACE, 1);
     return WaitUntil([&] { return Send(list, LB_GETITEMDATA, 0) == 1; });
 }
