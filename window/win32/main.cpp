@@ -16,6 +16,20 @@ void ShowFailure(const char* message) {
     ::MessageBoxW(nullptr, kalmo::win32::ToScreenText(message).c_str(), L"Kalmo", MB_OK | MB_ICONERROR);
 }
 
+// RAPI.DLL is looked for beside the program, then in the system's folder, and nowhere else: not in the
+// current folder, where anyone who can write there could plant one, nor along PATH.
+void RestrictLibrarySearch() {
+    ::SetDllDirectoryW(L"");
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    // Windows 8 and later, Windows 7 with its update; older systems keep the search without the current
+    // folder.
+    const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (setDefault != nullptr) {
+        setDefault(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
+}
+
 int RunMessageLoop(kalmo::TForm1& form) {
     MSG msg = {};
     BOOL got = FALSE;
@@ -31,6 +45,7 @@ int RunMessageLoop(kalmo::TForm1& form) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    RestrictLibrarySearch();
     // The folder browser is a part of the shell that needs COM on this thread.
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};

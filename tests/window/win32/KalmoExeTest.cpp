@@ -206,5 +206,22 @@ TEST_F(KalmoExeTest, CarriesRouteListsDeletesTickedFilesAndKeepsTheFolder) {
     EXPECT_EQ(kalmo.Wait(), 0);
 }
 
+// RAPI.DLL comes from beside the program or from the system's folder: one in the folder the program was
+// started in (anyone may be able to write there) is never loaded.
+TEST_F(KalmoExeTest, ARemoteApiLibraryInTheCurrentFolderIsNotLoaded) {
+    fs::remove(m_program / "RAPI.DLL");
+    fs::copy_file(TestProgramFolder() / "RAPI.DLL", m_work.Path() / "RAPI.DLL");
+    Process kalmo(m_program / "Kalmo.exe", L"", m_work.Path());
+    const HWND form = Start(kalmo);
+    ASSERT_NE(form, nullptr);
+    const HWND connection = ::GetDlgItem(form, IdConnectionLabel);
+    ASSERT_TRUE(WaitUntil([&] { return !WindowText(connection).empty(); }));
+    // A connection takes the stand-in 20 ms and the monitor a pass of a second at most.
+    EXPECT_FALSE(WaitUntil([&] { return WindowText(connection) == L"connected"; }, 3s));
+    EXPECT_EQ(WindowText(connection), L"not connected");
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(kalmo.Wait(), 0);
+}
+
 } // namespace
 } // namespace kalmo::test
