@@ -6,11 +6,12 @@
 #include "device/RApi.h"
 #include "device/WriteDeviceFile.h"
 #include "platform/FileSearch.h"
+#include "platform/ProgramFolder.h"
 #include "platform/WideText.h"
 #include "window/DirectoryEdit.h"
 #include "window/ErrorReporter.h"
 #include "window/FormStorage.h"
-#include "window/IniFileStorage.h"
+#include "settings/IniFileStorage.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -108,7 +109,7 @@ private:
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : TForm1(IniFileStorage::ProgramFolder(), parent) {}
+TForm1::TForm1(QWidget* parent) : TForm1(ProgramFolder(), parent) {}
 
 TForm1::TForm1(const std::string& settingsFolder, QWidget* parent) : QWidget(parent), m_errors(nullptr) {
     CreateControls();

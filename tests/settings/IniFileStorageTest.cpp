@@ -1,5 +1,6 @@
-#include "window/IniFileStorage.h"
+#include "settings/IniFileStorage.h"
 
+#include "platform/ProgramFolder.h"
 #include "platform/SystemError.h"
 #include "tests/settings/SettingsFolder.h"
 
@@ -45,7 +46,7 @@ TEST(IniFileStorageTest, SplitsPathsIntoSectionAndKey) {
 }
 
 TEST(IniFileStorageTest, TheProgramFolderHoldsTheRunningProgram) {
-    EXPECT_TRUE(fs::is_regular_file(fs::path(IniFileStorage::ProgramFolder()) / "kalmo_settings_tests"));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(ProgramFolder()) / "kalmo_settings_tests"));
 }
 
 class IniFileStorageFileTest : public test::SettingsFolder {};

@@ -4,7 +4,7 @@
 #include "tests/window/WindowFixture.h"
 #include "window/DirectoryEdit.h"
 #include "window/ErrorReporter.h"
-#include "window/IniContent.h"
+#include "settings/IniContent.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/IniContent.h"
+#include "settings/IniContent.h"
 
 #include <string>
 #include <string_view>
@@ -19,15 +19,13 @@ class IniFileStorage {
 public:
     static constexpr std::string_view FileName = "Kalmo.ini";
 
-    // The folder that holds the running program file.
-    static std::string ProgramFolder();
     // A value's path: pieces split at every "\", empty ones dropped; the last is the key, the ones before it,
     // joined by "\", the section.
     static std::pair<std::string, std::string> SplitPath(std::string_view path);
 
     // Reads <folder>/Kalmo.ini now. No file leaves the memory empty; a file that cannot be read leaves it
     // empty and sets ReadError().
-    explicit IniFileStorage(std::string folder = ProgramFolder());
+    explicit IniFileStorage(std::string folder);
     // Writes the file unless Write() has been called; a failure is told on standard error.
     ~IniFileStorage();
     IniFileStorage(const IniFileStorage&) = delete;

@@ -1,4 +1,4 @@
-#include "window/IniFileStorage.h"
+#include "settings/IniFileStorage.h"
 
 #include "platform/FileIo.h"
 #include "platform/SystemError.h"
@@ -102,15 +102,6 @@ int ReplaceFile(const std::string& target, const std::string& bytes) {
 }
 
 } // namespace
-
-std::string IniFileStorage::ProgramFolder() {
-    std::array<char, PATH_MAX> buffer{};
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (length <= 0) {
-        return ".";
-    }
-    return FolderOf(std::string(buffer.data(), static_cast<std::size_t>(length)));
-}
 
 std::pair<std::string, std::string> IniFileStorage::SplitPath(std::string_view path) {
     std::string section;
