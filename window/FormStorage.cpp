@@ -1,7 +1,7 @@
 #include "window/FormStorage.h"
 
 #include "conversion/IntegerText.h"
-#include "window/IniFileStorage.h"
+#include "settings/IniFileStorage.h"
 
 #include <QEvent>
 #include <QGuiApplication>
