@@ -9,12 +9,13 @@
 namespace kalmo {
 
 // The settings file "Kalmo.ini" beside the program file (JvAppIniFileStorage1): read into memory once when it
-// is created, changed only in memory, written once when it is destroyed at program end.
+// is made, changed only in memory, written once at program end by an explicit Write(), when the window is
+// gone and its failure can only be told on standard error or in a message box.
 //
 // Writing replaces the file safely: the new content goes to a temporary file in the same folder, is flushed
-// to disk and renamed over the old file, and the folder is flushed, so that a crash, a kill or a full disk
-// leaves either the previous file or the new one. A file that exists but cannot be read is never written: the
-// user's settings in it are not replaced by the designed values.
+// to disk and renamed over the old file, so that a crash, a kill or a full disk leaves either the previous
+// file or the new one. A file that exists but cannot be read is never written: the user's settings in it are
+// not replaced by the designed values.
 class IniFileStorage {
 public:
     static constexpr std::string_view FileName = "Kalmo.ini";
@@ -23,11 +24,9 @@ public:
     // joined by "\", the section.
     static std::pair<std::string, std::string> SplitPath(std::string_view path);
 
-    // Reads <folder>/Kalmo.ini now. No file leaves the memory empty; a file that cannot be read leaves it
+    // Reads Kalmo.ini in folder now. No file leaves the memory empty; a file that cannot be read leaves it
     // empty and sets ReadError().
     explicit IniFileStorage(std::string folder);
-    // Writes the file unless Write() has been called; a failure is told on standard error.
-    ~IniFileStorage();
     IniFileStorage(const IniFileStorage&) = delete;
     IniFileStorage& operator=(const IniFileStorage&) = delete;
 
@@ -40,9 +39,9 @@ public:
     void WriteString(std::string_view path, std::string_view value);
     const IniContent& Content() const { return m_content; }
 
-    // Writes the memory to the file, once: later calls and the destructor do nothing. Does nothing when the
-    // file could not be read. False when the file could not be replaced: WriteError() tells why, and the
-    // previous file is as it was.
+    // Writes the memory to the file, once: later calls do nothing and give the first one's result. Does
+    // nothing when the file could not be read. False when the file could not be replaced: WriteError() tells
+    // why, and the previous file is as it was.
     bool Write();
     const std::string& WriteError() const { return m_writeError; }
 
