@@ -79,6 +79,8 @@ private:
     void CB_DaveruroroPfadChange();
     // Every change of the field's text raises its change event; setting the same text changes nothing.
     void SetFolderText(std::string text);
+    void SetCaption(FormFace::Caption label, const std::string& text);
+    void StopWorkers();
     void StoreSettings();
     template <typename Handler> void Guarded(Handler&& handler);
 
@@ -91,6 +93,9 @@ private:
     std::unique_ptr<TFileChangeThread> m_fileThread;
     std::string m_folder{DesignedFolder};
     std::string m_lastChosen;
+    // The captions as last set, so that an idle tick asks the face for nothing.
+    std::string m_captions[3];
+    bool m_folderPicked = false;
     bool m_shown = false;
     bool m_settingsStored = false;
     bool m_destroyed = false;

@@ -1,4 +1,4 @@
-#include "window/ErrorReporter.h"
+#include "window/qt/ErrorReporter.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,11 +1,9 @@
-#include "window/DirectoryEdit.h"
+#include "window/qt/DirectoryEdit.h"
 
 #include <QAction>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStyle>
@@ -14,18 +12,19 @@
 namespace kalmo {
 namespace {
 
-QString AskForFolder(QWidget* parent, const QString& startFolder) {
+QString AskTheUser(QWidget* parent, const QString& startFolder) {
     return QFileDialog::getExistingDirectory(parent, QString(), startFolder, QFileDialog::ShowDirsOnly);
 }
 
-// The local path a drop carries, or an empty text when it carries none.
-QString DroppedPath(const QMimeData* data) {
+// The bytes of the first local path a drop carries, or empty. They are taken from the URL's percent-encoding,
+// not from its decoded text: a name that is no valid UTF-8 ("Gr\xfcn" in Latin-1) keeps its bytes.
+QByteArray DroppedPath(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) {
         return {};
     }
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            return url.toLocalFile();
+        if (url.isLocalFile() && url.host().isEmpty()) {
+            return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
         }
     }
     return {};
@@ -34,40 +33,26 @@ QString DroppedPath(const QMimeData* data) {
 } // namespace
 
 DirectoryEdit::DirectoryEdit(QWidget* parent)
-    : QLineEdit(parent), m_browser(AskForFolder),
+    : QLineEdit(parent), m_browser(AskTheUser),
       m_browseAction(addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition)) {
     setReadOnly(true);
     setAcceptDrops(true);
     m_browseAction->setObjectName("BrowseAction");
     m_browseAction->setToolTip(tr("Ordner wählen (Alt+Unten)"));
-    connect(m_browseAction, &QAction::triggered, this, &DirectoryEdit::Browse);
-    connect(this, &QLineEdit::textChanged, this, &DirectoryEdit::Change);
+    connect(m_browseAction, &QAction::triggered, this, &DirectoryEdit::BrowseRequested);
 }
 
 void DirectoryEdit::SetFolderBrowser(FolderBrowser browser) {
     m_browser = std::move(browser);
 }
 
-QString DirectoryEdit::StartFolder() const {
-    const QString shown = text();
-    if (shown.isEmpty()) {
-        return m_lastChosen.isEmpty() ? QStringLiteral("/") : m_lastChosen;
-    }
-    return QFileInfo(shown).isDir() ? shown : QStringLiteral("/");
-}
-
-void DirectoryEdit::Browse() {
-    const QString chosen = m_browser(this, StartFolder());
-    if (chosen.isEmpty()) {
-        return;
-    }
-    m_lastChosen = chosen;
-    setText(chosen);
+QString DirectoryEdit::AskForFolder(const QString& startFolder) {
+    return m_browser(this, startFolder);
 }
 
 void DirectoryEdit::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier) {
-        Browse();
+        emit BrowseRequested();
         return;
     }
     QLineEdit::keyPressEvent(event);
@@ -91,14 +76,13 @@ void DirectoryEdit::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void DirectoryEdit::dropEvent(QDropEvent* event) {
-    const QString path = DroppedPath(event->mimeData());
+    const QByteArray path = DroppedPath(event->mimeData());
     if (path.isEmpty()) {
         event->ignore();
         return;
     }
-    const QFileInfo info(path);
-    setText(info.isDir() ? QDir::cleanPath(path) : info.absolutePath() + QLatin1Char('/'));
     event->acceptProposedAction();
+    emit Dropped(path);
 }
 
 } // namespace kalmo

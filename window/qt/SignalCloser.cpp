@@ -1,4 +1,4 @@
-#include "window/SignalCloser.h"
+#include "window/qt/SignalCloser.h"
 
 #include <QSocketNotifier>
 #include <QWidget>

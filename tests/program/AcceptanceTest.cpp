@@ -4,52 +4,26 @@
 // settings file, the exit status and the processor time the system accounts to the process. What each
 // itinerary must hold is what kalmo-itn makes of its route list.
 
+#include "tests/program/KalmoProcess.h"
+
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <sstream>
-#include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
-namespace kalmo {
+namespace kalmo::test {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-// Polls the condition until it holds or the time is up; whether it held at the end.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline) {
-            return condition();
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // A route list as the planner writes it: turns that are no way points, and `points` way points around a
 // position derived from `seed`, the last one the destination.
@@ -127,93 +101,20 @@ long ProcessorTicks(pid_t pid) {
 
 class AcceptanceTest : public testing::Test {
 protected:
-    AcceptanceTest() {
-        std::string pattern = (fs::temp_directory_path() / "kalmo-accept-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp");
-        }
-        m_folder = pattern;
-        m_programFolder = m_folder;
-        fs::create_directories(RouteFolder());
-        fs::create_directories(DeviceRoot());
-        fs::create_directories(m_folder / "scratch");
-        fs::create_directory(m_folder / "runtime");
-        fs::permissions(m_folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    }
-    ~AcceptanceTest() override {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        std::error_code error;
-        fs::remove_all(m_folder, error);
-    }
+    AcceptanceTest() { fs::create_directories(m_kalmo.Folder() / "scratch"); }
 
-    fs::path RouteFolder() const { return m_folder / "Eigene Dateien"; }
-    fs::path DeviceRoot() const { return m_folder / "PocketPC"; }
-    fs::path SdCard() const { return DeviceRoot() / "SD CARD" / "ITN"; }
-    fs::path CfCard() const { return DeviceRoot() / "CF CARD" / "ITN"; }
-
-    // Copies the program (and RAPI.DLL unless m_withLibrary is off) into m_programFolder, starts it from the
-    // temporary folder and waits until it watches `watched`.
-    void Start(const fs::path& watched) {
-        fs::create_directories(m_programFolder);
-        fs::copy_file(KALMO_PROGRAM, m_programFolder / "Kalmo", fs::copy_options::overwrite_existing);
-        if (m_withLibrary) {
-            fs::copy_file(KALMO_RAPI, m_programFolder / "RAPI.DLL", fs::copy_options::overwrite_existing);
-        }
-        m_pid = ::fork();
-        ASSERT_GE(m_pid, 0);
-        if (m_pid == 0) {
-            if (::chdir(m_folder.c_str()) != 0) {
-                ::_exit(126);
-            }
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::setenv("XDG_RUNTIME_DIR", (m_folder / "runtime").c_str(), 1);
-            ::setenv("RAPI_DEVICE_ROOT", DeviceRoot().c_str(), 1);
-            ::unsetenv("RAPI_CONNECT_DELAY_MS");
-            ::unsetenv("RAPI_DEBUG");
-            if (m_faults.empty()) {
-                ::unsetenv("RAPI_FAULTS");
-            } else {
-                ::setenv("RAPI_FAULTS", m_faults.c_str(), 1);
-            }
-            ::execl((m_programFolder / "Kalmo").c_str(), "Kalmo", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_TRUE(WaitFor([&] { return Watching(watched); }, 20s)) << "Kalmo does not watch " << watched;
-    }
+    fs::path RouteFolder() const { return m_kalmo.RouteFolder(); }
+    fs::path DeviceRoot() const { return m_kalmo.DeviceRoot(); }
+    fs::path SdCard() const { return m_kalmo.SdCard(); }
+    fs::path CfCard() const { return m_kalmo.CfCard(); }
+    fs::path Scratch() const { return m_kalmo.Folder() / "scratch"; }
+    void Start(const fs::path& watched) { ASSERT_NO_THROW(m_kalmo.Start(watched)); }
     void Start() { Start(RouteFolder()); }
-
-    // Whether the process has an inotify watch on the folder: from then on the program notices what is
-    // written there.
-    bool Watching(const fs::path& folder) const {
-        struct stat info {};
-        if (::stat(folder.c_str(), &info) != 0 || !Running()) {
-            return false;
-        }
-        std::ostringstream inode;
-        inode << "ino:" << std::hex << info.st_ino << " ";
-        std::error_code error;
-        const fs::path fdinfo = "/proc/" + std::to_string(m_pid) + "/fdinfo";
-        for (fs::directory_iterator it(fdinfo, error), end; !error && it != end; it.increment(error)) {
-            std::ifstream in(it->path());
-            for (std::string line; std::getline(in, line);) {
-                if (line.rfind("inotify wd:", 0) == 0 &&
-                    (line + " ").find(inode.str()) != std::string::npos) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
-    bool Running() const { return m_pid > 0 && ::kill(m_pid, 0) == 0 && !Exited(); }
-    bool Exited() const {
-        std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto bracket = stat.rfind(')');
-        return bracket == std::string::npos || stat.size() < bracket + 3 || stat[bracket + 2] == 'Z';
+    bool Running() const { return m_kalmo.Running(); }
+    int Stop() {
+        const int status = m_kalmo.Stop(SIGTERM);
+        EXPECT_NE(status, -1) << "Kalmo did not end";
+        return status;
     }
 
     // Waits until a first route list has come through to `card`: the handheld is connected and its itinerary
@@ -221,7 +122,7 @@ protected:
     void WaitForHandheld(const fs::path& card) {
         const fs::path route = RouteFolder() / "Erste.txt";
         WriteFile(route, RouteList(0, 2));
-        const std::string expected = ItnOutput(m_folder / "scratch", {route}).at("Erste.itn");
+        const std::string expected = ItnOutput(Scratch(), {route}).at("Erste.itn");
         ASSERT_TRUE(WaitFor([&] { return ReadFile(card / "Erste.itn") == expected; }, 20s))
             << "no itinerary arrived on " << card;
     }
@@ -243,7 +144,7 @@ protected:
         for (const auto& [name, content] : FolderContents(RouteFolder(), ".txt")) {
             routes.push_back(RouteFolder() / name);
         }
-        const std::map<std::string, std::string> expected = ItnOutput(m_folder / "scratch", routes);
+        const std::map<std::string, std::string> expected = ItnOutput(Scratch(), routes);
         WaitFor([&] { return FolderContents(card, ".itn") == expected; }, timeout);
         const std::map<std::string, std::string> actual = FolderContents(card, ".itn");
         for (const auto& [name, content] : expected) {
@@ -257,27 +158,7 @@ protected:
         }
     }
 
-    int Stop() {
-        EXPECT_EQ(::kill(m_pid, SIGTERM), 0);
-        int status = -1;
-        const bool ended = WaitFor(
-            [&] {
-                if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                    m_pid = -1;
-                    return true;
-                }
-                return false;
-            },
-            20s);
-        EXPECT_TRUE(ended) << "Kalmo did not end";
-        return ended ? status : -1;
-    }
-
-    fs::path m_folder;
-    fs::path m_programFolder;
-    bool m_withLibrary = true;
-    std::string m_faults;
-    pid_t m_pid = -1;
+    KalmoProcess m_kalmo;
 };
 
 TEST_F(AcceptanceTest, RouteListArrivesAsKalmoItnMakesItWithinTheTick) {
@@ -288,9 +169,9 @@ TEST_F(AcceptanceTest, RouteListArrivesAsKalmoItnMakesItWithinTheTick) {
     const fs::path route = RouteFolder() / "Tour.txt";
     const std::string content = RouteList(7, 5);
     const std::string expected = [&] {
-        const fs::path draft = m_folder / "scratch" / "Tour.txt";
+        const fs::path draft = Scratch() / "Tour.txt";
         WriteFile(draft, content);
-        return ItnOutput(m_folder / "scratch", {draft}).at("Tour.itn");
+        return ItnOutput(Scratch(), {draft}).at("Tour.itn");
     }();
     WriteFile(route, content);
     // One tick a second takes the list; the 2.5 s leave room for a tick that just missed it.
@@ -351,8 +232,9 @@ TEST_F(AcceptanceTest, HandheldDetachedWhileListsWaitLosesNothing) {
 
 TEST_F(AcceptanceTest, FailedWritesLeaveNoCutItinerary) {
     fs::create_directories(SdCard());
-    // The second write of each of the first files fails: each such file would hold just its first line.
-    m_faults = "write=2*4";
+    // The second write of the first two tries fails: each would leave a file of just its first line. (A third
+    // failure in a row would drop the route list until it changes again.)
+    m_kalmo.faults = "write=2*2";
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(WaitForHandheld(SdCard()));
     WriteRouteLists(1, 5);
@@ -384,7 +266,7 @@ TEST_F(AcceptanceTest, SavedInPiecesOrThroughARenameArrivesAsTheFinalContent) {
 
 TEST_F(AcceptanceTest, WithoutTheLibraryItRunsIdleAndWritesNothing) {
     fs::create_directories(SdCard());
-    m_withLibrary = false;
+    m_kalmo.withLibrary = false;
     ASSERT_NO_FATAL_FAILURE(Start());
     WriteRouteLists(1, 2);
     // The start-up (fonts, the first ticks) is no part of idling.
@@ -393,11 +275,11 @@ TEST_F(AcceptanceTest, WithoutTheLibraryItRunsIdleAndWritesNothing) {
     // milliseconds, seen now and then with nothing to do, may fall into one.
     double share = 1.0;
     for (int window = 0; window < 2; ++window) {
-        const long before = ProcessorTicks(m_pid);
+        const long before = ProcessorTicks(m_kalmo.Pid());
         const auto start = Clock::now();
         ASSERT_FALSE(WaitFor([&] { return !Running(); }, 4s)) << "Kalmo ended";
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        share = std::min(share, static_cast<double>(ProcessorTicks(m_pid) - before) /
+        share = std::min(share, static_cast<double>(ProcessorTicks(m_kalmo.Pid()) - before) /
                                     static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds);
     }
     // A bound against a busy loop, not a figure: bench/README.md has the figure.
@@ -408,8 +290,8 @@ TEST_F(AcceptanceTest, WithoutTheLibraryItRunsIdleAndWritesNothing) {
 
 TEST_F(AcceptanceTest, SigtermStoresTheFolderBesideTheProgramAndTheNextStartWatchesIt) {
     // The program lives in a folder of its own, apart from the current folder.
-    m_programFolder = m_folder / "Programm";
-    const fs::path settings = m_programFolder / "Kalmo.ini";
+    m_kalmo.programFolder = m_kalmo.Folder() / "Programm";
+    const fs::path settings = m_kalmo.SettingsFile();
     fs::create_directories(SdCard());
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(WaitForHandheld(SdCard()));
@@ -418,16 +300,16 @@ TEST_F(AcceptanceTest, SigtermStoresTheFolderBesideTheProgramAndTheNextStartWatc
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(ReadFile(settings).find("[Mainform]\r\n"), std::string::npos);
     EXPECT_NE(ReadFile(settings).find("\r\nCB_DaveruroroPfad_Text=Eigene Dateien\r\n"), std::string::npos);
-    EXPECT_FALSE(fs::exists(m_folder / "Kalmo.ini"));
+    EXPECT_FALSE(fs::exists(m_kalmo.Folder() / "Kalmo.ini"));
 
     // The user picks another folder; the next start watches it, and no longer the one before.
-    const fs::path stored = m_folder / "Meine Touren";
+    const fs::path stored = m_kalmo.Folder() / "Meine Touren";
     fs::create_directories(stored);
     WriteFile(settings, "[Mainform]\r\nCB_DaveruroroPfad_Text=" + stored.string() + "\r\n");
     ASSERT_NO_FATAL_FAILURE(Start(stored));
     WriteFile(RouteFolder() / "Alt.txt", RouteList(8, 2));
     WriteFile(stored / "Neu.txt", RouteList(9, 2));
-    const std::string expected = ItnOutput(m_folder / "scratch", {stored / "Neu.txt"}).at("Neu.itn");
+    const std::string expected = ItnOutput(Scratch(), {stored / "Neu.txt"}).at("Neu.itn");
     EXPECT_TRUE(WaitFor([&] { return ReadFile(SdCard() / "Neu.itn") == expected; }, 10s));
     EXPECT_FALSE(WaitFor([&] { return fs::exists(SdCard() / "Alt.itn"); }, 2500ms));
     status = Stop();
@@ -437,4 +319,4 @@ TEST_F(AcceptanceTest, SigtermStoresTheFolderBesideTheProgramAndTheNextStartWatc
 }
 
 } // namespace
-} // namespace kalmo
+} // namespace kalmo::test

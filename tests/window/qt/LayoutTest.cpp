@@ -1,5 +1,8 @@
-#include "tests/window/WindowFixture.h"
-#include "window/DirectoryEdit.h"
+// The Qt window's controls: places, captions, fonts and tab order, and nothing running before the first show.
+
+#include "intake/TFileChangeThread.h"
+#include "tests/window/qt/QtFixture.h"
+#include "window/qt/DirectoryEdit.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -34,9 +37,13 @@ const std::vector<Control> Controls = {
     {"Bt_ClrFiles", {32, 528, 497, 25}, "Markierte Dateien löschen"},
 };
 
-TEST(LayoutTest, EveryControlAtItsPlaceWithItsCaption) {
-    TempFolder settings("kalmo-settings");
-    TForm1 form(settings.Path().string());
+class LayoutTest : public QtWindowTest {
+protected:
+    LayoutTest() { Create(); }
+};
+
+TEST_F(LayoutTest, EveryControlAtItsPlaceWithItsCaption) {
+    TForm1& form = Form();
     EXPECT_EQ(form.windowTitle(), "Kalmo");
     EXPECT_EQ(form.pos(), QPoint(0, 0));
     EXPECT_EQ(form.size(), QSize(560, 581)); // inside a 576 x 620 frame
@@ -83,9 +90,8 @@ TEST(LayoutTest, EveryControlAtItsPlaceWithItsCaption) {
     }
 }
 
-TEST(LayoutTest, TabOrderRunsFromTheFolderToTheButton) {
-    TempFolder settings("kalmo-settings");
-    TForm1 form(settings.Path().string());
+TEST_F(LayoutTest, TabOrderRunsFromTheFolderToTheButton) {
+    TForm1& form = Form();
     std::vector<QString> order;
     QWidget* widget = form.CB_DaveruroroPfad;
     do {
@@ -97,63 +103,12 @@ TEST(LayoutTest, TabOrderRunsFromTheFolderToTheButton) {
     EXPECT_EQ(order, (std::vector<QString>{"CB_DaveruroroPfad", "PDAFileCLB", "PCFilesCLB", "Bt_ClrFiles"}));
 }
 
-TEST(LayoutTest, NothingRunsBeforeTheFirstShow) {
-    TempFolder settings("kalmo-settings");
-    TForm1 form(settings.Path().string());
+TEST_F(LayoutTest, NothingRunsBeforeTheFirstShow) {
+    TForm1& form = Form();
     EXPECT_TRUE(form.Lbl_DirChange->isVisibleTo(&form));
     EXPECT_FALSE(form.Ti_Auswertung->isActive());
     EXPECT_EQ(form.Ti_Auswertung->interval(), 1000);
-    ASSERT_NE(form.FPDAThread, nullptr);
-    ASSERT_NE(form.FFileThread, nullptr);
-    EXPECT_EQ(form.FFileThread->RouteQueue(), nullptr);
-}
-
-class StartTest : public WindowTest {};
-
-TEST_F(StartTest, FirstShowHidesTheNoticeAndStartsWorkersAndTimer) {
-    m_form = std::make_unique<TForm1>(m_settings.Path().string());
-    m_form->CB_DaveruroroPfad->setText(QString::fromStdString(RouteFolder().string()));
-    m_form->show();
-    EXPECT_FALSE(m_form->Lbl_DirChange->isVisible());
-    EXPECT_TRUE(m_form->Ti_Auswertung->isActive());
-    EXPECT_EQ(m_form->FFileThread->WatchPath(), RouteFolder().string());
-    EXPECT_TRUE(WaitUntil([this] { return m_form->FFileThread->RouteQueue() != nullptr; }));
-    EXPECT_TRUE(WaitForConnection());
-}
-
-TEST_F(StartTest, ShowingAgainDoesNotStartAnythingAgain) {
-    ASSERT_NO_FATAL_FAILURE(ShowWindow());
-    m_form->Ti_Auswertung->start();
-    TempFolder other("kalmo-other");
-    m_form->CB_DaveruroroPfad->setText(QString::fromStdString(other.Path().string()));
-    ASSERT_TRUE(m_form->Lbl_DirChange->isVisible());
-
-    m_form->showMinimized();
-    m_form->hide();
-    m_form->showNormal();
-    EXPECT_TRUE(m_form->Lbl_DirChange->isVisible());
-    EXPECT_TRUE(m_form->Ti_Auswertung->isActive());
-    // The watcher was handed the folder once, at the first show.
-    EXPECT_EQ(m_form->FFileThread->WatchPath(), RouteFolder().string());
-}
-
-TEST_F(StartTest, ClosingWhileTheWatcherIsBlockedEndsAtOnce) {
-    ASSERT_NO_FATAL_FAILURE(ShowWindow());
-    ASSERT_TRUE(WaitForConnection());
-    m_form->close();
-    // Destruction waits for both workers; the watcher sits in its change read and nothing changes in the
-    // folder, so only closing the folder lets it end. A hang here is caught by the test's time limit.
-    m_form.reset();
-    SUCCEED();
-}
-
-TEST_F(StartTest, ClosingWithAFolderThatCouldNotBeOpened) {
-    m_form = std::make_unique<TForm1>(m_settings.Path().string());
-    m_form->CB_DaveruroroPfad->setText(QString::fromStdString((RouteFolder() / "missing").string()));
-    m_form->show();
-    m_form->close();
-    m_form.reset();
-    SUCCEED();
+    EXPECT_EQ(form.Logic().FFileThread()->RouteQueue(), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLineEdit>
 #include <QString>
 #include <functional>
@@ -9,8 +10,8 @@ class QAction;
 namespace kalmo {
 
 // The route folder field: it shows a folder that is picked, never typed. The button at its right end or
-// Alt+Down opens a folder browser; a folder dropped on it gives its own path, a dropped file the path of its
-// folder with a closing "/". Every change of the text raises Change().
+// Alt+Down asks for the folder browser; a file or folder dropped on it is handed on as the bytes of its path.
+// What either gives is the window's logic's to decide.
 class DirectoryEdit : public QLineEdit {
     Q_OBJECT
 
@@ -22,15 +23,13 @@ public:
 
     // Tests put a browser of their own in place of the dialog.
     void SetFolderBrowser(FolderBrowser browser);
-    // Opens the browser; a confirmed folder replaces the text.
-    void Browse();
-    // Where the browser starts: the folder shown if it exists; for an empty field the folder last chosen in
-    // this run; otherwise "/".
-    QString StartFolder() const;
+    // Opens the browser at startFolder: the folder chosen, or empty when the user cancelled.
+    QString AskForFolder(const QString& startFolder);
     QAction* BrowseAction() const { return m_browseAction; }
 
 signals:
-    void Change();
+    void BrowseRequested();
+    void Dropped(const QByteArray& path);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -40,7 +39,6 @@ protected:
 
 private:
     FolderBrowser m_browser;
-    QString m_lastChosen;
     QAction* m_browseAction;
 };
 

@@ -1,9 +1,10 @@
 // The window on a real X server: shown, exposed, drawn and driven by key presses. With KALMO_SCREENSHOT set,
 // the drawn window is saved there as a PNG file.
 
-#include "tests/window/StandinControl.h"
-#include "tests/window/WindowFixture.h"
-#include "window/DirectoryEdit.h"
+#include "device/TPDAConnectThread.h"
+#include "intake/TFileChangeThread.h"
+#include "tests/window/qt/QtFixture.h"
+#include "window/qt/DirectoryEdit.h"
 
 #include <QApplication>
 #include <QImage>
@@ -16,7 +17,23 @@
 namespace kalmo::test {
 namespace {
 
-class XcbTest : public WindowTest {};
+class XcbTest : public QtWindowTest {
+protected:
+    // Writes a route list and waits until the watcher has queued it.
+    void QueueRoute(const std::string& name, const std::string& content) {
+        WriteFile(RouteFolder() / name, content);
+        ASSERT_TRUE(WaitUntilShown([this] {
+            const auto queue = m_form->Logic().FFileThread()->RouteQueue();
+            return queue && queue->Count() > 0;
+        }));
+    }
+    bool WaitForDeviceFiles(int count) {
+        return WaitUntilShown([&] { return m_form->Logic().FPDAThread()->DeviceFiles().Count() >= count; });
+    }
+};
+
+const std::string TwoWayPoints = "Start bei Abzweig (840305,4812345) Ulm.\r\n"
+                                 "Ziel bei Rathaus (1053420,4822000) Augsburg.\r\n";
 
 TEST_F(XcbTest, WindowIsShownDrawnAndDrivenByKeys) {
     ASSERT_EQ(QApplication::platformName(), "xcb");
@@ -33,9 +50,9 @@ TEST_F(XcbTest, WindowIsShownDrawnAndDrivenByKeys) {
 
     ASSERT_NO_FATAL_FAILURE(QueueRoute("Schwarzwald.txt", TwoWayPoints));
     ASSERT_TRUE(WaitForConnection());
-    ASSERT_TRUE(WaitForDeviceFiles({"Ulm-Augsburg.itn", "Bodensee.itn", "Alb-Runde.itn"}));
+    ASSERT_TRUE(WaitForDeviceFiles(3));
     RunTick();
-    ASSERT_TRUE(WaitForDeviceFiles({"Schwarzwald.itn"}));
+    ASSERT_TRUE(WaitForDeviceFiles(4));
     RunTick();
     ASSERT_EQ(m_form->PDAFileCLB->count(), 4);
     Tick(m_form->PCFilesCLB, 1);
@@ -46,7 +63,7 @@ TEST_F(XcbTest, WindowIsShownDrawnAndDrivenByKeys) {
     m_form->CB_DaveruroroPfad->setFocus();
     std::vector<QString> order;
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(WaitUntil([] { return QApplication::focusWidget() != nullptr; }));
+        ASSERT_TRUE(WaitUntilShown([] { return QApplication::focusWidget() != nullptr; }));
         order.push_back(QApplication::focusWidget()->objectName());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
@@ -57,7 +74,7 @@ TEST_F(XcbTest, WindowIsShownDrawnAndDrivenByKeys) {
         return QString();
     });
     m_form->CB_DaveruroroPfad->setFocus();
-    ASSERT_TRUE(WaitUntil([this] { return m_form->CB_DaveruroroPfad->hasFocus(); }));
+    ASSERT_TRUE(WaitUntilShown([this] { return m_form->CB_DaveruroroPfad->hasFocus(); }));
     QTest::keyClick(m_form->CB_DaveruroroPfad, Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(start, QString::fromStdString(RouteFolder().string()));
     m_form->PDAFileCLB->setFocus();
