@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the core, RAPI.DLL, kalmo-itn.exe and the core's tests for 64-bit Windows (preset windows) and runs
-# the tests under Wine, in a Wine prefix of their own that is removed afterwards. Then checks that
+# Builds the core, RAPI.DLL, kalmo-itn.exe, the window's logic and the settings file for 64-bit Windows (preset
+# windows), with their tests, and runs the tests under Wine, in a Wine prefix of their own that is removed
+# afterwards. The window's logic is tested against a recording face, with the real workers and RAPI.DLL. Then checks that
 # kalmo-itn.exe writes, byte for byte, the itineraries that kalmo-itn built here writes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
