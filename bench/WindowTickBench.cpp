@@ -4,7 +4,9 @@
 // first tick (both lists filled), the steady tick (nothing new, the usual case), and a tick that rebuilds the
 // handheld's list after a change there.
 
-#include "window/UDaveruroro.h"
+#include "device/TPDAConnectThread.h"
+#include "settings/IniFileStorage.h"
+#include "window/qt/UDaveruroro.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -107,22 +109,21 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QApplication application(argc, argv);
-        // The settings file goes to the scratch folder: a stored folder must not replace the one set here.
-        kalmo::TForm1 form(scratch);
-        form.CB_DaveruroroPfad->setText(QString::fromStdString(routes.string()));
+        // The settings file in the scratch folder holds the route folder.
+        std::ofstream(fs::path(scratch) / "Kalmo.ini")
+            << "[Mainform]\r\nCB_DaveruroroPfad_Text=" << routes.string() << "\r\n";
+        kalmo::IniFileStorage settings(scratch);
+        kalmo::TForm1 form(settings);
+        kalmo::TPDAConnectThread& monitor = *form.Logic().FPDAThread();
         form.show();
         form.Ti_Auswertung->stop();
-        if (!WaitUntil(
-                [&] {
-                    return form.FPDAThread->Connected() &&
-                           form.FPDAThread->DeviceFiles().Count() == itineraries;
-                },
-                std::chrono::seconds(120))) {
+        if (!WaitUntil([&] { return monitor.Connected() && monitor.DeviceFiles().Count() == itineraries; },
+                       std::chrono::seconds(120))) {
             std::fprintf(stderr, "the handheld's files were not listed in time\n");
             result = 1;
         } else {
             std::printf("%d route lists, %d itineraries on the handheld\n", routeLists, itineraries);
-            const auto tick = [&form] { form.Ti_AuswertungTimer(); };
+            const auto tick = [&form] { form.Logic().Ti_AuswertungTimer(); };
             Report("first tick, both lists filled", {Measure(tick)});
             std::printf("(lists: %d + %d entries)\n", form.PCFilesCLB->count(), form.PDAFileCLB->count());
             std::vector<Sample> steady;
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
             Report("steady tick, nothing new", steady);
             std::vector<Sample> rebuild;
             for (int i = 0; i < 20; ++i) {
-                form.FPDAThread->DeviceFilesChanged = true;
+                monitor.DeviceFilesChanged = true;
                 rebuild.push_back(Measure(tick));
             }
             Report("tick rebuilding the handheld list", rebuild);

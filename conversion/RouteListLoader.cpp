@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -114,22 +115,40 @@ std::string CannotOpenMessage(const std::string& path, int error) {
     return "Datei " + path + " kann nicht geöffnet werden. " + SystemErrorText(error);
 }
 
-bool LoadRouteList(const std::string& path, std::vector<std::string>& lines, std::string& errorMessage) {
-    lines.clear();
+bool ReadRouteList(const std::string& path, const RouteLineSplitter::LineHandler& onLine,
+                   std::string& errorMessage) {
     const int fd = OpenForReading(path);
     if (fd < 0) {
         errorMessage = CannotOpenMessage(path, errno);
         return false;
     }
-    std::string text;
-    if (!ReadToEnd(fd, text)) {
-        errorMessage = CannotOpenMessage(path, errno);
-        CloseFile(fd);
-        return false;
+    RouteLineSplitter splitter(onLine);
+    std::vector<char> piece(256 * 1024);
+    for (;;) {
+        const ssize_t count = ReadSome(fd, piece.data(), piece.size());
+        if (count < 0) {
+            errorMessage = CannotOpenMessage(path, errno);
+            CloseFile(fd);
+            return false;
+        }
+        // A byte 0 ends the text: nothing behind it is read.
+        if (count == 0 || !splitter.Feed(std::string_view(piece.data(), static_cast<std::size_t>(count)))) {
+            break;
+        }
     }
     CloseFile(fd);
-    lines = SplitRouteLines(text);
+    splitter.Finish();
     return true;
+}
+
+bool LoadRouteList(const std::string& path, std::vector<std::string>& lines, std::string& errorMessage) {
+    lines.clear();
+    const bool read = ReadRouteList(
+        path, [&lines](std::string_view line) { lines.emplace_back(line); }, errorMessage);
+    if (!read) {
+        lines.clear();
+    }
+    return read;
 }
 
 } // namespace kalmo

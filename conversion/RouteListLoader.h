@@ -11,8 +11,8 @@ namespace kalmo {
 const char* FindRouteLineBreak(const char* p, const char* end);
 
 // Calls onLine(std::string_view) for each line of a whole text, as the splitter below would: a line ends at
-// CR LF, at a lone CR or at a lone LF; a final break yields no empty last line; a byte 0 ends the text. Returns
-// false when a byte 0 ended it. For texts held whole, without the cost of a function object per line.
+// CR LF, at a lone CR or at a lone LF; a final break yields no empty last line; a byte 0 ends the text.
+// Returns false when a byte 0 ended it. For texts held whole, without the cost of a function object per line.
 template <typename OnLine> bool ForEachRouteLine(std::string_view text, OnLine&& onLine) {
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -63,8 +63,14 @@ private:
 
 std::vector<std::string> SplitRouteLines(std::string_view text);
 
-// Reads the route list at path as lines. On failure, lines is left empty and errorMessage holds the text the
-// user sees: "Datei <path> kann nicht geöffnet werden. <reason>".
+// Reads the route list at path piece by piece and hands each line to onLine as soon as it is complete;
+// reading stops at the first byte 0. Only one piece and the line being read are held, however large the file.
+// On failure errorMessage holds the text the user sees: "Datei <path> kann nicht geöffnet werden. <reason>"
+// (lines handed over before a failing read stay handed over).
+bool ReadRouteList(const std::string& path, const RouteLineSplitter::LineHandler& onLine,
+                   std::string& errorMessage);
+
+// Reads the route list at path as lines. On failure, lines is left empty and errorMessage is as above.
 bool LoadRouteList(const std::string& path, std::vector<std::string>& lines, std::string& errorMessage);
 
 // "Datei %s kann nicht geöffnet werden. %s", filled in.

@@ -65,8 +65,7 @@ void TPDAConnectThread::RunPass() {
         requested = true;
 
         const auto requestTime = std::chrono::steady_clock::now();
-        const WaitResult wait =
-            WaitForSignal(RapiInitEvent(RapiInit), StopEvent(), ConnectTimeout);
+        const WaitResult wait = WaitForSignal(RapiInitEvent(RapiInit), StopEvent(), ConnectTimeout);
         if (wait != WaitResult::Signalled || RapiInit.hrRapiInit != 0) {
             SetNotConnected();
             CeRapiUninit();
@@ -97,6 +96,7 @@ void TPDAConnectThread::RunPass() {
             m_connected = true;
             UpdateDeviceFiles(FindBuffer, count);
             ReleaseFindBuffer();
+            ++m_attachedPasses;
         } else {
             SetNotConnected();
         }
@@ -127,8 +127,8 @@ void TPDAConnectThread::ReleaseFindBuffer() {
 
 void TPDAConnectThread::UpdateDeviceFiles(const CE_FIND_DATA* findData, DWORD count) {
     // More names listed than found: some went from the handheld, so the list is built again from the array.
-    // The window is told even when nothing comes back: a folder that was emptied on the handheld must not go on
-    // showing its old names.
+    // The window is told even when nothing comes back: a folder that was emptied on the handheld must not go
+    // on showing its old names.
     if (static_cast<DWORD>(m_deviceFiles.Count()) > count) {
         m_deviceFiles.Clear();
         DeviceFilesChanged = true;

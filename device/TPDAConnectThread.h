@@ -5,6 +5,7 @@
 #include "platform/WorkerThread.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace kalmo {
@@ -24,6 +25,9 @@ public:
     // Set when a name is added; the window clears it after rebuilding its list, and sets it to ask for a
     // rebuild.
     std::atomic<bool> DeviceFilesChanged{false};
+    // How many passes have found the handheld attached with its itinerary folder. A pass that ends after a
+    // failed upload has looked at the handheld since: had it gone, Connected would say so.
+    std::uint64_t AttachedPasses() const { return m_attachedPasses.load(); }
 
     // Merges the names of a find-data array into DeviceFiles. Virtual so that a derived monitor (a test's)
     // can see or fail the merge.
@@ -38,6 +42,7 @@ private:
     void ReleaseFindBuffer();
 
     std::atomic<bool> m_connected{false};
+    std::atomic<std::uint64_t> m_attachedPasses{0};
     // One of three fixed texts, so that the window's thread always reads a whole one.
     std::atomic<const char*> m_devicePath;
     CE_FIND_DATA* FindBuffer = nullptr;

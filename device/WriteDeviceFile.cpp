@@ -3,6 +3,7 @@
 #include "device/RApi.h"
 #include "platform/WideText.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -31,26 +32,21 @@ private:
     HANDLE m_handle;
 };
 
-bool WriteLines(HANDLE handle, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-        // A line the library's byte count cannot express is a failed write, never a shortened one.
-        if (line.size() > std::numeric_limits<DWORD>::max()) {
-            return false;
-        }
-        DWORD written = 0;
-        if (CeWriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) == 0) {
-            return false;
-        }
+// One write; a line the library's byte count cannot express is a failed write, never a shortened one.
+bool WriteLine(HANDLE handle, std::string_view line) {
+    if (line.size() > std::numeric_limits<DWORD>::max()) {
+        return false;
     }
-    return true;
+    DWORD written = 0;
+    return CeWriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) != 0;
 }
 
-} // namespace
-
-bool WriteDeviceFile(const std::string& fileName, const std::vector<std::string>& lines) {
+// Creates the file and lets writeLines fill it through the handle.
+template <typename WriteLines>
+DeviceWriteResult WriteThrough(const std::string& fileName, WriteLines&& writeLines) {
     DevicePathBuffer path;
     if (!ToDevicePath(fileName, path)) {
-        return false;
+        return DeviceWriteResult::PathRefused;
     }
     bool written = false;
     bool created = false;
@@ -58,19 +54,49 @@ bool WriteDeviceFile(const std::string& fileName, const std::vector<std::string>
         DeviceFileHandle file(
             CeCreateFile(path.data(), GENERIC_WRITE, ShareReadWrite, nullptr, CREATE_ALWAYS, 0, 0));
         if (file.Get() == INVALID_HANDLE_VALUE) {
-            return false;
+            return DeviceWriteResult::NotCreated;
         }
         created = true;
-        written = WriteLines(file.Get(), lines);
+        written = writeLines(file.Get());
         file.Close();
     } catch (...) {
         written = false;
     }
-    // The navigator would read a cut itinerary as a shorter route: better no file than part of one.
-    if (created && !written) {
-        CeDeleteFile(path.data());
+    if (!created) {
+        return DeviceWriteResult::NotCreated;
     }
-    return written;
+    // The navigator would read a cut itinerary as a shorter route: better no file than part of one.
+    if (!written) {
+        CeDeleteFile(path.data());
+        return DeviceWriteResult::NotWritten;
+    }
+    return DeviceWriteResult::Written;
+}
+
+} // namespace
+
+bool WriteDeviceFile(const std::string& fileName, const std::vector<std::string>& lines) {
+    return WriteThrough(fileName, [&lines](HANDLE handle) {
+               for (const std::string& line : lines) {
+                   if (!WriteLine(handle, line)) {
+                       return false;
+                   }
+               }
+               return true;
+           }) == DeviceWriteResult::Written;
+}
+
+DeviceWriteResult WriteDeviceText(const std::string& fileName, std::string_view text) {
+    return WriteThrough(fileName, [text](HANDLE handle) mutable {
+        while (!text.empty()) {
+            const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+            if (!WriteLine(handle, text.substr(0, end))) {
+                return false;
+            }
+            text.remove_prefix(end);
+        }
+        return true;
+    });
 }
 
 bool DeviceAcceptsFile(const std::string& folder, const std::string& name) {
@@ -78,7 +104,8 @@ bool DeviceAcceptsFile(const std::string& folder, const std::string& name) {
         return false;
     }
     for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 32 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
+        if (static_cast<unsigned char>(c) < 32 ||
+            std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
             return false;
         }
     }

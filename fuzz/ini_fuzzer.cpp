@@ -1,7 +1,7 @@
 // Fuzzes the settings file reader with its round trip: what is read and written back reads as the same
 // memory, and writing that again gives the same bytes. A route folder stored into any file reads back at the
 // next start, less its outer blanks.
-#include "window/IniContent.h"
+#include "settings/IniContent.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -87,7 +87,8 @@ void TFileChangeThread::Execute() {
         }
     } bodyEnd{*this};
 
-    if (Terminated() || !m_dirHandle.Open(WatchPath(), kWatchedChanges)) {
+    m_openedPath = WatchPath();
+    if (Terminated() || !m_dirHandle.Open(m_openedPath, kWatchedChanges)) {
         return;
     }
     m_watching = true;
@@ -132,13 +133,13 @@ void TFileChangeThread::Watch(TThreadStringList& queue) {
     }
 }
 
-void TFileChangeThread::QueueIfRouteList(TThreadStringList& queue, const std::string& name) {
+void TFileChangeThread::QueueIfRouteList(TThreadStringList& queue, const std::string& name) const {
     if (!IsRouteListName(name)) {
         return;
     }
     // Only this thread adds, and the window only takes paths out: between the look-up and the add no other
     // thread can put the same path in.
-    const std::string path = JoinPath(WatchPath(), name);
+    const std::string path = JoinPath(m_openedPath, name);
     if (queue.IndexOf(path) == -1) {
         queue.Add(path);
     }

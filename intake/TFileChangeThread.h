@@ -11,19 +11,20 @@
 
 namespace kalmo {
 
-// Watches the route folder and queues the full path (WatchPath + "/" + name) of every route list (".txt" in
-// any letter case) whose writer has finished with it: closed after writing, renamed into or out of the
-// folder, or removed. Each path waits in the queue at most once. When the system reports that changes were
-// lost, every route list in the folder is queued. The folder opened at the start is watched for the rest of
-// the run; if it goes away, watching ends quietly and the paths already queued stay available until the stop
-// request.
+// Watches the route folder and queues the full path (the folder it opened + "/" + name) of every route list
+// (".txt" in any letter case) whose writer has finished with it: closed after writing, renamed into or out of
+// the folder, or removed. Each path waits in the queue at most once. When the system reports that changes
+// were lost, every route list in the folder is queued. The folder opened at the start is watched for the rest
+// of the run, and the paths it queues name that folder whatever WatchPath says later: a route list is never
+// taken for a file of the same name in another folder. If the folder goes away, watching ends quietly and the
+// paths already queued stay available until the stop request.
 class TFileChangeThread : public WorkerThread {
 public:
     TFileChangeThread();
     // Stops and awaits the thread if its owner has not (owners do: Terminate, CloseDirHandle, WaitFor).
     ~TFileChangeThread() override;
 
-    // The route folder; read when the folder is opened and anew for every path built.
+    // The route folder; read once, when the folder is opened.
     void SetWatchPath(std::string path);
     std::string WatchPath() const;
 
@@ -47,12 +48,14 @@ protected:
 
 private:
     void Watch(TThreadStringList& queue);
-    void QueueIfRouteList(TThreadStringList& queue, const std::string& name);
+    void QueueIfRouteList(TThreadStringList& queue, const std::string& name) const;
     void QueueAllRouteLists(TThreadStringList& queue);
     void PublishRouteQueue(std::shared_ptr<TThreadStringList> queue);
 
     mutable std::mutex m_watchPathLock;
     std::string m_watchPath;
+    // The folder as it was opened; only the watcher's thread uses it, while the body runs.
+    std::string m_openedPath;
     mutable std::mutex m_routeQueueLock;
     std::shared_ptr<TThreadStringList> m_routeQueue;
     FolderChangeReader m_dirHandle;

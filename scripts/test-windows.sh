@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds Kalmo for 64-bit Windows (preset windows: the program with its Win32 window, RAPI.DLL, kalmo-itn.exe
-# and the tests) and runs the tests under Wine, on a virtual X server and in a Wine prefix of their own that
-# are removed afterwards; checks that kalmo-itn.exe writes, byte for byte, the itineraries that kalmo-itn built
-# here writes. The 32-bit programs (preset windows32) are compiled too: this machine runs no 32-bit program.
+# Builds Kalmo for 64-bit Windows (preset windows: the program with its Win32 window, RAPI.DLL, kalmo-itn.exe,
+# the window's logic, the settings file and the tests) and runs the tests under Wine, on a virtual X server and
+# in a Wine prefix of their own that are removed afterwards; checks that kalmo-itn.exe writes, byte for byte,
+# the itineraries that kalmo-itn built here writes. The 32-bit programs (preset windows32) are compiled too:
+# this machine runs no 32-bit program.
 #
 #   KALMO_SCREENSHOT=$PWD/docs/screenshot-windows.png scripts/test-windows.sh   also takes the README's picture
 set -euo pipefail

@@ -1,17 +1,19 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace kalmo {
 
 // The window's logic talks to the window through this interface, in the program's own terms; a face (the Qt
-// window on Linux, the Win32 window on Windows, a recording fake in the tests) draws what it is told and hands
-// the user's input to the logic. Every text is narrow bytes in the program's encoding (the locale's on Linux,
-// the ANSI code page on Windows), passed unchanged: a face may decode them leniently for the screen, but never
-// hands back anything but the bytes it was given or the bytes of a path the system gave it.
+// window on Linux, the Win32 window on Windows, a recording fake in the tests) draws what it is told and
+// hands the user's input to the logic (FormLogic). Every text is narrow bytes in the program's encoding (the
+// locale's on Linux, the ANSI code page on Windows), passed unchanged: a face may decode them leniently for
+// the screen, but never hands back anything but the bytes it was given or the bytes of a path the system gave
+// it.
 //
-// All calls come on the window's thread.
+// All calls come on the window's thread, and only between the logic's construction and the end of its
+// FormDestroy: neither the logic's constructor nor its destructor calls the face, which may be half built or
+// half destroyed then.
 class FormFace {
 public:
     // The labels whose captions change while the program runs.
@@ -25,8 +27,8 @@ public:
         Device, // PDAFileCLB: itineraries on the handheld
         Pc,     // PCFilesCLB: route lists in the route folder
     };
-    // How the window is to be shown; minimised is the whole program going to the task bar, the window itself
-    // stays normal underneath.
+    // How the window is to be shown; minimised is the whole program going to the task bar once the window has
+    // been shown, the window itself stays normal underneath.
     enum class WindowState { Normal, Maximized, Minimized };
 
     struct Point {
@@ -61,15 +63,16 @@ public:
 
     virtual ~FormFace() = default;
 
+    // A face shows the designed values of its layout until told otherwise: empty captions, the notice
+    // visible, the folder "Eigene Dateien", both lists empty.
     virtual void SetCaption(Caption label, std::string_view text) = 0;
     // Lbl_DirChange, the notice that a new route folder takes effect at the next start.
     virtual void SetNoticeVisible(bool visible) = 0;
     // The route folder field shows text; the logic keeps the bytes.
     virtual void ShowFolder(std::string_view text) = 0;
 
-    // Check list boxes: the logic alone adds and removes entries, so a face's entries are always the logic's,
-    // in the same order; the face keeps the check marks the user sets.
-    virtual int ItemCount(FileList list) const = 0;
+    // Check list boxes: the logic alone adds and removes entries and keeps what each entry stands for, so a
+    // face's entries are always the logic's, in the same order; the face keeps the check marks the user sets.
     virtual bool ItemChecked(FileList list, int index) const = 0;
     // Appends an unchecked entry.
     virtual void AddItem(FileList list, std::string_view name) = 0;
@@ -78,17 +81,14 @@ public:
 
     // The error window: it does not block, and the program goes on behind it.
     virtual void ShowError(std::string_view message) = 0;
-    // An error at the very end, when the window is gone (the settings file could not be written): on standard
-    // error on Linux, in a message box on Windows.
-    virtual void ShowFinalError(std::string_view message) = 0;
 
     // Starts the 1000 ms timer, whose every tick calls the logic's Ti_AuswertungTimer.
     virtual void StartTimer() = 0;
 
-    // The window's placement as the system keeps it, and the primary screen.
+    // The window's placement as the system keeps it; the show command is 2 while the program is minimised.
     virtual Placement GetPlacement() const = 0;
-    // Moves and sizes the window, not yet visible, to the placement's normal rectangle; its show command is
-    // not used (SetWindowState decides the state).
+    // Moves and sizes the window, not yet visible, to the placement's normal rectangle (a face may keep it on
+    // the screens, as Windows does); its show command is not used (SetWindowState decides the state).
     virtual void SetPlacement(const Placement& placement) = 0;
     virtual void SetWindowState(WindowState state) = 0;
     virtual Screen PrimaryScreen() const = 0;

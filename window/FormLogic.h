@@ -1,33 +1,57 @@
 #pragma once
 
-// DRAFT of the face-facing side of the window's logic: the calls a face makes. The implementation and the
-// private side are to be written; names and meanings here are what the faces code against.
-
 #include "window/FormFace.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kalmo {
 
+class FileLists;
+class FormStorage;
+class IniFileStorage;
+class RouteUpload;
+class TFileChangeThread;
+class TPDAConnectThread;
+
 // The main window's behaviour, once for every face: its lifetime (FormCreate, FormShow, FormDestroy, the
-// restart notice), the evaluation cycle, the delete command and the stored settings. It knows neither Qt nor
-// Win32: it tells its face what to show and takes the user's input as calls.
+// restart notice), the evaluation cycle, the delete command, the route folder field and the stored settings.
+// It knows neither Qt nor Win32: it tells its face what to show and takes the user's input as calls. An error
+// that escapes one of its handlers goes to the face's error window, and the program goes on.
+//
+// The settings storage belongs to the program entry, which reads it before the window is made and writes it
+// after the window is gone:
+//
+//     IniFileStorage settings(ProgramFolder());
+//     { Face window(settings); /* the face makes its FormLogic(*this, settings); message loop */ }
+//     if (!settings.Write()) { /* settings.WriteError(): standard error, or a message box */ }
+//
+// A face calls FormDestroy before it is destroyed (in its destructor at the latest), while it can still
+// answer the logic's calls.
 class FormLogic {
 public:
-    // Reads Kalmo.ini in settingsFolder into memory, then FormCreate: both workers exist, not yet running.
-    FormLogic(FormFace& face, std::string settingsFolder);
-    // FormDestroy if it has not run; then the settings file is written (a failure goes to ShowFinalError).
+    // The route folder before anything is applied: a name relative to the current folder.
+    static constexpr std::string_view DesignedFolder = "Eigene Dateien";
+
+    // FormCreate: both workers exist, not yet running. No call to the face.
+    FormLogic(FormFace& face, IniFileStorage& settings);
+    // Stops the workers if FormDestroy has not run; no call to the face, nothing stored.
     ~FormLogic();
+    FormLogic(const FormLogic&) = delete;
+    FormLogic& operator=(const FormLogic&) = delete;
 
     // The first show, before the window becomes visible: the stored placement, state and route folder are
-    // applied, then FormShow starts the workers and the face's timer. Later calls do nothing.
+    // applied (an unreadable settings file or a bad stored number is shown in the error window), then
+    // FormShow hides the notice, starts the workers and the face's timer. Later calls do nothing.
     void Show();
     // The window is being closed by the user or the system: the settings are stored in memory.
     void CloseQuery();
-    // Stores the settings if closing did not, stops the workers. Runs once; the destructor runs it otherwise.
+    // Stores the settings if closing did not, stops the workers. Runs once.
     void FormDestroy();
+    // The session ends and the process may be ended as soon as the face returns: CloseQuery, FormDestroy, and
+    // the settings file written now. Empty, or the message for a file that could not be written.
+    std::string EndSession();
 
     // One tick of the 1000 ms timer.
     void Ti_AuswertungTimer();
@@ -35,14 +59,46 @@ public:
     void Bt_ClrFilesClick();
 
     // The route folder, as bytes.
-    const std::string& FolderText() const;
-    // Where the folder browser starts.
+    const std::string& FolderText() const { return m_folder; }
+    // Where the folder browser starts: the folder in the field if it exists; for an empty field the folder
+    // last chosen in this run; otherwise the root ("/", on Windows "\").
     std::string BrowseStartFolder() const;
-    // A folder confirmed in the browser replaces the text.
+    // A folder confirmed in the browser replaces the text (a cancelled browser makes no call).
     void FolderChosen(std::string folder);
-    // A file or folder dropped on the field: a folder gives its own path, a file the path of its folder with a
-    // closing separator.
-    void PathDropped(std::string path);
+    // A file or folder dropped on the field: a folder gives its own path, a file the path of its folder with
+    // a closing separator.
+    void PathDropped(std::string_view path);
+
+    // The workers, for the face's tests; empty before FormCreate and after FormDestroy.
+    TPDAConnectThread* FPDAThread() const { return m_pdaThread.get(); }
+    TFileChangeThread* FFileThread() const { return m_fileThread.get(); }
+
+private:
+    void FormCreate();
+    void FormShow();
+    void CB_DaveruroroPfadChange();
+    // Every change of the field's text raises its change event; setting the same text changes nothing.
+    void SetFolderText(std::string text);
+    void SetCaption(FormFace::Caption label, const std::string& text);
+    void StopWorkers();
+    void StoreSettings();
+    template <typename Handler> void Guarded(Handler&& handler);
+
+    FormFace& m_face;
+    IniFileStorage& m_settings;
+    std::unique_ptr<FormStorage> m_formStorage;
+    std::unique_ptr<FileLists> m_lists;
+    std::unique_ptr<RouteUpload> m_upload;
+    std::unique_ptr<TPDAConnectThread> m_pdaThread;
+    std::unique_ptr<TFileChangeThread> m_fileThread;
+    std::string m_folder{DesignedFolder};
+    std::string m_lastChosen;
+    // The captions as last set, so that an idle tick asks the face for nothing.
+    std::string m_captions[3];
+    bool m_folderPicked = false;
+    bool m_shown = false;
+    bool m_settingsStored = false;
+    bool m_destroyed = false;
 };
 
 } // namespace kalmo

@@ -1,16 +1,12 @@
 #pragma once
 
-#include <QObject>
-#include <QPoint>
-#include <QSize>
+#include "window/FormFace.h"
+
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
-
-class QLineEdit;
-class QWidget;
 
 namespace kalmo {
 
@@ -20,66 +16,52 @@ class IniFileStorage;
 // '<text>' ist kein gültiger Integerwert".
 class EConvertError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    EConvertError(const std::string& message, std::string key)
+        : std::runtime_error(message), Key(std::move(key)) {}
+    std::string Key; // the key as the program writes it
 };
 
 // The four numbers of a stored position list ("MinMaxPos", "NormPos"), separated by commas, blanks or both; a
 // missing or invalid number keeps its default.
 std::array<int, 4> ReadPlacementNumbers(std::string_view text, const std::array<int, 4>& defaults);
 
-// Keeps the main window's placement and the texts of its stored edits in the settings storage
-// (JvFormStorage1), under "<storage path>\<name>": applied on the first show, stored on closing.
+// Keeps the main window's placement, its state and the route folder in the settings storage (JvFormStorage1),
+// under "Mainform\<key>": applied on the first show, stored on closing. The placement is what the face
+// reports in the form of the Windows placement record.
 //
-// The placement keeps the format of the Windows placement record. NormPos is the outer rectangle of the
-// window in its normal state (left, top, right, bottom), relative to the primary screen's work area. Its size
-// counts a sizeable window's frame of 8 pixels and title bar of 31 pixels around the client area, whatever
-// frame the window manager draws, so that the designed window stores 0,0,576,620 everywhere and a stored
-// rectangle gives the same window on every platform. There are no minimised and maximised positions here:
-// MinMaxPos is stored as -1,-1,-1,-1 (unset) and ignored when read. Flags is stored as 0 and only checked
-// when read. ShowCmd is 1 normal, 3 maximised, 2 minimised.
-class FormStorage : public QObject {
+// A stored number that is no whole number stops the applying at that point, as it always has. What was not
+// applied because of it (the placement, the state, the folder) is not lost at the end: its keys are written
+// back as they were stored unless the user changed that part in this run. The bad key itself is written anew.
+class FormStorage {
 public:
-    static constexpr int FrameWidth = 8;
-    static constexpr int TitleHeight = 31;
-
-    FormStorage(QWidget& form, IniFileStorage& storage, std::string storagePath);
+    FormStorage(FormFace& face, IniFileStorage& storage);
     FormStorage(const FormStorage&) = delete;
     FormStorage& operator=(const FormStorage&) = delete;
 
-    // Stores the text of edit under its object name and "_Text".
-    void AddStoredText(QLineEdit& edit);
-
-    // Applies the stored placement, window state and texts. A stored FormVersion below 0 applies nothing. A
-    // stored FormVersion, Flags, PixelsPerInch or ShowCmd that is no whole number throws EConvertError at
-    // that point: what was applied before stays, nothing after it is applied. A placement stored at another
-    // resolution is not applied; the keys of the current screen size win over the plain ones. As on Windows,
-    // a placement is made no larger than the screens together, and one wholly outside them is brought back
-    // into the work area.
-    void RestoreFormPlacement();
-    // Copies the placement and the texts into the storage's memory, keys in their first-written order.
-    void SaveFormPlacement();
-
-protected:
-    // Follows the window's place and size while it is neither minimised nor maximised.
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Applies the stored placement and window state and returns the stored folder, if there is one. A stored
+    // FormVersion below 0 applies nothing. A stored FormVersion, Flags, PixelsPerInch or ShowCmd that is no
+    // whole number throws EConvertError. A placement stored at another resolution is not applied; the keys of
+    // the current screen size win over the plain ones.
+    std::optional<std::string> RestoreFormPlacement();
+    // Copies the placement, the state and the folder into the storage's memory, keys in their first-written
+    // order. folderPicked: the user picked a folder in this run.
+    void SaveFormPlacement(const std::string& folder, bool folderPicked);
 
 private:
-    bool InNormalState() const;
-    std::string Path(std::string_view name) const;
-    int ReadInteger(std::string_view name, int defaultValue) const;
-    // The position list under the key with the current screen size if that exists, else under the plain key.
-    std::string ReadPositions(std::string_view name) const;
-    std::array<int, 4> NormalRect() const;
+    enum Part : unsigned { Placement = 1, State = 2, Folder = 4, Everything = 7 };
 
-    QWidget& m_form;
+    std::string Path(std::string_view key) const;
+    int ReadInteger(std::string_view key, int defaultValue) const;
+    // The position list under the key with the current screen size if that exists, else under the plain key.
+    std::string ReadPositions(std::string_view key, const FormFace::Screen& screen) const;
+    void Write(std::string_view key, const std::string& value, Part part);
+
+    FormFace& m_face;
     IniFileStorage& m_storage;
-    std::string m_storagePath;
-    std::vector<QLineEdit*> m_texts;
-    // The window's frame position and client size when it was last in its normal state: what Windows keeps as
-    // the normal position. Qt's own normal geometry of a window maximised before it was ever mapped lacks the
-    // frame, so it is tracked here.
-    QPoint m_normalPos;
-    QSize m_normalSize;
+    // The parts that applying did not reach, the key that stopped it, and the window as it was then.
+    unsigned m_notApplied = 0;
+    std::string m_badKey;
+    FormFace::Placement m_placementAfterApplying;
 };
 
 } // namespace kalmo

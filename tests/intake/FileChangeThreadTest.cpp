@@ -201,26 +201,20 @@ TEST_F(WatcherTest, RemovalsAndRenamingsAreQueued) {
                                       PathOf("saved.txt"), PathOf("moved in.txt"), PathOf("zz-marker.txt")}));
 }
 
-TEST_F(WatcherTest, NewPathsUseTheWatchPathOfTheirMoment) {
+// Another folder picked while the watcher runs takes effect at the next start: a route list written into the
+// watched folder is queued under that folder's name, never under the new one's.
+TEST_F(WatcherTest, PathsNameTheFolderThatWasOpened) {
     Watcher watcher;
     StartWatching(watcher);
     Write(Folder() / "first.txt");
-#ifdef _WIN32
-    // Windows may report the file in several reads: all of them are in before the marker.
     Settle(watcher);
     watcher.SetWatchPath("/somewhere/else");
     Write(Folder() / "second.txt");
-    ASSERT_TRUE(WaitUntil(
-        [&] { return watcher.RouteQueue()->IndexOf(JoinPath("/somewhere/else", "second.txt")) >= 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->IndexOf(PathOf("second.txt")) >= 0; }));
     EXPECT_EQ(watcher.RouteQueue()->Get(0), PathOf("first.txt"));
-    EXPECT_EQ(watcher.RouteQueue()->IndexOf(JoinPath("/somewhere/else", "first.txt")), -1);
-    return;
-#endif
-    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 1; }));
-    watcher.SetWatchPath("/somewhere/else");
-    Write(Folder() / "second.txt"); // still the folder opened at the start
-    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 2; }));
-    EXPECT_EQ(Queued(watcher), (Lines{PathOf("first.txt"), JoinPath("/somewhere/else", "second.txt")}));
+    for (const char* name : {"first.txt", "second.txt"}) {
+        EXPECT_EQ(watcher.RouteQueue()->IndexOf(JoinPath("/somewhere/else", name)), -1) << name;
+    }
 }
 
 TEST_F(WatcherTest, AFolderThatCannotBeOpenedEndsTheWatcherWithoutQueue) {

@@ -1,4 +1,4 @@
-#include "window/IniContent.h"
+#include "settings/IniContent.h"
 
 #include <gtest/gtest.h>
 #include <optional>

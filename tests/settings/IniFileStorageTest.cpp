@@ -1,5 +1,6 @@
-#include "window/IniFileStorage.h"
+#include "settings/IniFileStorage.h"
 
+#include "platform/ProgramFolder.h"
 #include "platform/SystemError.h"
 #include "tests/settings/SettingsFolder.h"
 
@@ -45,12 +46,12 @@ TEST(IniFileStorageTest, SplitsPathsIntoSectionAndKey) {
 }
 
 TEST(IniFileStorageTest, TheProgramFolderHoldsTheRunningProgram) {
-    EXPECT_TRUE(fs::is_regular_file(fs::path(IniFileStorage::ProgramFolder()) / "kalmo_settings_tests"));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(ProgramFolder()) / "kalmo_settings_tests"));
 }
 
 class IniFileStorageFileTest : public test::SettingsFolder {};
 
-TEST_F(IniFileStorageFileTest, NoFileStartsEmptyAndIsCreatedOnlyAtTheEnd) {
+TEST_F(IniFileStorageFileTest, NoFileStartsEmptyAndIsCreatedOnlyWhenWritten) {
     {
         IniFileStorage storage(m_dir.string());
         EXPECT_EQ(storage.FullFileName(), IniPath().string());
@@ -58,8 +59,13 @@ TEST_F(IniFileStorageFileTest, NoFileStartsEmptyAndIsCreatedOnlyAtTheEnd) {
         EXPECT_TRUE(storage.Content().Empty());
         EXPECT_FALSE(storage.ValueExists(VersionPath));
         storage.WriteString(VersionPath, "0");
-        EXPECT_FALSE(fs::exists(IniPath()));
     }
+    EXPECT_FALSE(fs::exists(IniPath())) << "the storage writes only when told";
+    IniFileStorage storage(m_dir.string());
+    storage.WriteString(VersionPath, "0");
+    EXPECT_TRUE(storage.Write());
+    storage.WriteString(VersionPath, "1");
+    EXPECT_TRUE(storage.Write()) << "once: later calls give the first one's result";
     EXPECT_EQ(ReadBytes(IniPath()), "[Mainform]\r\nFormVersion=0\r\n\r\n");
     EXPECT_EQ(Listing(), "Kalmo.ini ");
 }
@@ -70,17 +76,40 @@ TEST_F(IniFileStorageFileTest, ReplacesTheFileKeepingItsPermissionsAndWritesWher
     WriteBytes(real, "; mine\r\n[Other]\r\n a = 1 \r\n[Mainform]\r\nFormVersion=3\r\n");
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("elsewhere/real.ini", IniPath());
-    {
-        IniFileStorage storage(m_dir.string() + "/");
-        EXPECT_EQ(storage.FullFileName(), IniPath().string());
-        EXPECT_EQ(storage.ReadString("mainform\\\\formversion"), "3");
-        storage.WriteString(VersionPath, "0");
-    }
+    IniFileStorage storage(m_dir.string() + "/");
+    EXPECT_EQ(storage.FullFileName(), IniPath().string());
+    EXPECT_EQ(storage.ReadString("mainform\\\\formversion"), "3");
+    storage.WriteString(VersionPath, "0");
+    ASSERT_TRUE(storage.Write()) << storage.WriteError();
     EXPECT_TRUE(fs::is_symlink(IniPath()));
     EXPECT_EQ(ReadBytes(real), "[Other]\r\na=1\r\n\r\n[Mainform]\r\nFormVersion=0\r\n\r\n");
     EXPECT_EQ(fs::status(real).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()), 1);
+}
+
+// A link whose target does not exist yet is written where it points, as writing through it would; the link
+// stays. Through a chain of links too.
+TEST_F(IniFileStorageFileTest, ALinkToAMissingFileCreatesItsTarget) {
+    fs::create_directory(m_dir / "elsewhere");
+    fs::create_symlink("elsewhere/second", IniPath());
+    fs::create_symlink(m_dir / "elsewhere" / "real.ini", m_dir / "elsewhere" / "second");
+    IniFileStorage storage(m_dir.string());
+    EXPECT_EQ(storage.ReadError(), "");
+    storage.WriteString(VersionPath, "0");
+    ASSERT_TRUE(storage.Write()) << storage.WriteError();
+    EXPECT_TRUE(fs::is_symlink(IniPath()));
+    EXPECT_TRUE(fs::is_symlink(m_dir / "elsewhere" / "second"));
+    EXPECT_EQ(ReadBytes(m_dir / "elsewhere" / "real.ini"), "[Mainform]\r\nFormVersion=0\r\n\r\n");
+
+    // A chain that never ends cannot be read, so it is left as it is.
+    fs::remove(IniPath());
+    fs::create_symlink("Kalmo.ini", IniPath());
+    IniFileStorage looping(m_dir.string());
+    EXPECT_THAT(looping.ReadError(), HasSubstr(SystemErrorText(ELOOP)));
+    looping.WriteString(VersionPath, "0");
+    EXPECT_TRUE(looping.Write());
+    EXPECT_EQ(fs::read_symlink(IniPath()), "Kalmo.ini");
 }
 
 enum class Unreadable { Folder, Pipe, NoReadPermission };
@@ -126,6 +155,7 @@ TEST_P(UnreadableIniTest, StartsWithTheDesignedValuesAndLeavesTheFileAlone) {
             storage.ReadError(),
             HasSubstr(" — das Programm startet mit den vorgegebenen Werten, die Datei bleibt unverändert."));
         storage.WriteString(VersionPath, "0");
+        EXPECT_TRUE(storage.Write());
     }
     EXPECT_EQ(Listing(), "Kalmo.ini ");
     switch (GetParam()) {
@@ -185,9 +215,7 @@ protected:
     }
 };
 
-// The storage is destroyed at program end, when there is no window any more: it says so on standard error,
-// and the program ends normally.
-TEST_P(ReadOnlyIniTest, TheEndOfTheProgramTellsOnStandardErrorAndKeepsThePreviousFile) {
+TEST_P(ReadOnlyIniTest, WritingFailsAndKeepsThePreviousFile) {
     WriteBytes(IniPath(), OldFile);
     const fs::path target = GetParam() == ReadOnly::Folder ? m_dir : IniPath();
     int errPipe[2];
@@ -195,15 +223,15 @@ TEST_P(ReadOnlyIniTest, TheEndOfTheProgramTellsOnStandardErrorAndKeepsThePreviou
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::dup2(errPipe[1], STDERR_FILENO);
         if (!MakeReadOnly(target)) {
             ::_exit(77);
         }
-        {
-            IniFileStorage storage(m_dir.string());
-            storage.WriteString(FolderPath, "/neu");
-        }
-        ::_exit(0);
+        IniFileStorage storage(m_dir.string());
+        storage.WriteString(FolderPath, "/neu");
+        const bool written = storage.Write();
+        [[maybe_unused]] const ssize_t sent =
+            ::write(errPipe[1], storage.WriteError().data(), storage.WriteError().size());
+        ::_exit(written ? 1 : 0);
     }
     ::close(errPipe[1]);
     std::string err;
@@ -219,11 +247,11 @@ TEST_P(ReadOnlyIniTest, TheEndOfTheProgramTellsOnStandardErrorAndKeepsThePreviou
     if (WEXITSTATUS(status) == 77) {
         GTEST_SKIP() << "cannot make " << target << " read-only here";
     }
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_THAT(err, StartsWith("Kalmo: Einstellungsdatei " + IniPath().string() +
-                                " kann nicht geschrieben werden. "));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was reported as done";
+    EXPECT_THAT(err,
+                StartsWith("Einstellungsdatei " + IniPath().string() + " kann nicht geschrieben werden. "));
     EXPECT_THAT(err, HasSubstr(" — die Einstellungen dieses Laufs gehen verloren, die bisherige Datei bleibt "
-                               "unverändert.\n"));
+                               "unverändert."));
     EXPECT_EQ(ReadBytes(IniPath()), OldFile);
     EXPECT_EQ(Listing(), "Kalmo.ini ");
 }

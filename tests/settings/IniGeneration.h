@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/IniContent.h"
+#include "settings/IniContent.h"
 
 #include <string>
 

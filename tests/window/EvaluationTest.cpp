@@ -1,47 +1,52 @@
-#include "tests/window/StandinControl.h"
-#include "tests/window/WindowFixture.h"
-#include "window/DirectoryEdit.h"
-#include "window/ErrorReporter.h"
+// The evaluation cycle against the real workers and the stand-in handheld: what a tick shows and what it
+// carries to the handheld.
 
-#include <QApplication>
-#include <QLabel>
-#include <QTimer>
+#include "tests/window/LogicFixture.h"
+
 #include <algorithm>
 
 namespace kalmo::test {
 namespace {
 
-class EvaluationTest : public WindowTest {
+namespace fs = std::filesystem;
+using Caption = FormFace::Caption;
+
+class EvaluationTest : public LogicTest {
 protected:
-    QString Label(const char* name) { return m_form->findChild<QLabel*>(name)->text(); }
-    std::vector<std::string> SortedEntries(const QListWidget* box) {
-        std::vector<std::string> entries = Entries(box);
+    Names SortedEntries(FileList list) const {
+        Names entries = m_face.Entries(list);
         std::sort(entries.begin(), entries.end());
         return entries;
     }
 };
 
 TEST_F(EvaluationTest, WithoutHandheldTheListIsEmptyAndTheQueueWaits) {
-    DetachHandheld();
+    WriteFile(DeviceFolder() / "Alt.itn", "x");
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
-    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
-    m_form->PDAFileCLB->addItem("left over");
-    m_form->FPDAThread->DeviceFilesChanged = false;
+    ASSERT_TRUE(WaitForConnection());
+    ASSERT_TRUE(WaitForDeviceFiles({"Alt.itn"}));
     RunTick();
-    EXPECT_EQ(Label("Lbl_PDAConnect"), "not connected");
-    EXPECT_EQ(Label("Lbl_TomTomTPfad"), "");
-    EXPECT_EQ(m_form->PDAFileCLB->count(), 0);
-    EXPECT_TRUE(m_form->FPDAThread->DeviceFilesChanged);
+    ASSERT_EQ(m_face.Entries(FileList::Device), Names{"Alt.itn"});
+
+    DetachHandheld();
+    ASSERT_TRUE(WaitUntil([this] { return !Monitor().Connected(); }));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    Monitor().DeviceFilesChanged = false;
+    RunTick();
+    EXPECT_EQ(m_face.CaptionOf(Caption::Connection), "not connected");
+    EXPECT_EQ(m_face.CaptionOf(Caption::DevicePath), "");
+    EXPECT_TRUE(m_face.Entries(FileList::Device).empty());
+    EXPECT_TRUE(Monitor().DeviceFilesChanged);
     EXPECT_EQ(QueuedCount(), 1);
 
     // Attached again: the first tick that sees the folder lists it and takes the waiting route list.
-    std::filesystem::create_directories(DeviceFolder());
+    fs::create_directories(DeviceFolder());
     WriteFile(DeviceFolder() / "Alt.itn", "x");
     ASSERT_TRUE(WaitForConnection());
     ASSERT_TRUE(WaitForDeviceFiles({"Alt.itn"}));
     RunTick();
-    EXPECT_EQ(Label("Lbl_PDAConnect"), "connected");
-    EXPECT_EQ(Entries(m_form->PDAFileCLB), std::vector<std::string>{"Alt.itn"});
+    EXPECT_EQ(m_face.CaptionOf(Caption::Connection), "connected");
+    EXPECT_EQ(m_face.Entries(FileList::Device), Names{"Alt.itn"});
     EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
 }
 
@@ -52,27 +57,38 @@ TEST_F(EvaluationTest, QueuedRouteListsGoOnePerTickOldestFirst) {
     ASSERT_TRUE(WaitForConnection());
 
     RunTick();
-    EXPECT_EQ(Label("Lbl_PDAConnect"), "connected");
-    EXPECT_EQ(Label("Lbl_TomTomTPfad"), "\\SD CARD\\ITN");
-    EXPECT_EQ(Label("Lbl_LastRoute"), "\\SD CARD\\ITN\\Route 1.itn");
+    EXPECT_EQ(m_face.CaptionOf(Caption::Connection), "connected");
+    EXPECT_EQ(m_face.CaptionOf(Caption::DevicePath), "\\SD CARD\\ITN");
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), "\\SD CARD\\ITN\\Route 1.itn");
     EXPECT_EQ(ReadFile(DeviceFolder() / "Route 1.itn"), TwoWayPointsItinerary);
-    EXPECT_FALSE(std::filesystem::exists(DeviceFolder() / "a.b.itn"));
+    EXPECT_FALSE(fs::exists(DeviceFolder() / "a.b.itn"));
     EXPECT_EQ(QueuedCount(), 1);
 
     RunTick();
-    EXPECT_EQ(Label("Lbl_LastRoute"), "\\SD CARD\\ITN\\a.b.itn");
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), "\\SD CARD\\ITN\\a.b.itn");
     EXPECT_EQ(ReadFile(DeviceFolder() / "a.b.itn"), TwoWayPointsItinerary);
     EXPECT_EQ(QueuedCount(), 0);
+
+    // A tick with nothing new asks the face for nothing: no repaint once a second.
+    m_face.calls.clear();
+    RunTick();
+    EXPECT_TRUE(m_face.calls.empty()) << m_face.calls.front();
 }
 
-TEST_F(EvaluationTest, RouteListWithoutWayPointsIsTakenAndNothingWritten) {
+// A route list without way points is taken and nothing is written. A byte 0 ends the text: the way points
+// behind it are not read (nor is the rest of a large file).
+TEST_F(EvaluationTest, RouteListsWithoutWayPointsOrEndedByAByteZero) {
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
-    ASSERT_NO_FATAL_FAILURE(QueueRoute("leer.txt", "rechts abbiegen bei (1,2) x.\r\nkein Wegpunkt\r\n"));
     ASSERT_TRUE(WaitForConnection());
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("leer.txt", "rechts abbiegen bei (1,2) x.\r\nkein Wegpunkt\r\n"));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("null.txt", "Start bei Abzweig (840305,4812345) Ulm.\r\n" +
+                                                       std::string(1, '\0') +
+                                                       "Ziel bei Rathaus (1053420,4822000) Augsburg.\r\n"));
     RunTick();
-    EXPECT_EQ(QueuedCount(), 0);
-    EXPECT_FALSE(std::filesystem::exists(DeviceFolder() / "leer.itn"));
-    EXPECT_EQ(Label("Lbl_LastRoute"), "");
+    EXPECT_FALSE(fs::exists(DeviceFolder() / "leer.itn"));
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), "");
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "null.itn"), "867514|4820958|Ulm|2|\r\n");
 }
 
 TEST_F(EvaluationTest, DeviceListShowsNamesHoldingItnInSmallLetters) {
@@ -83,22 +99,20 @@ TEST_F(EvaluationTest, DeviceListShowsNamesHoldingItnInSmallLetters) {
     ASSERT_TRUE(WaitForConnection());
     ASSERT_TRUE(WaitForDeviceFiles({"Tour.itn", "ROUTE.ITN", "a.itn.bak", "b.txt"}));
     RunTick();
-    EXPECT_EQ(SortedEntries(m_form->PDAFileCLB), (std::vector<std::string>{"Tour.itn", "a.itn.bak"}));
-    EXPECT_FALSE(m_form->FPDAThread->DeviceFilesChanged);
+    EXPECT_EQ(SortedEntries(FileList::Device), (Names{"Tour.itn", "a.itn.bak"}));
+    EXPECT_FALSE(Monitor().DeviceFilesChanged);
 
     // Without a change on the handheld the list is left alone, ticks and all.
-    Tick(m_form->PDAFileCLB, 0);
+    m_face.Tick(FileList::Device, 0);
     RunTick();
-    EXPECT_EQ(m_form->PDAFileCLB->item(0)->checkState(), Qt::Checked);
+    EXPECT_TRUE(m_face.deviceEntries[0].checked);
 }
 
 TEST_F(EvaluationTest, RouteFolderListingTakesEveryTxtEntryOnce) {
-    TempFolder other("kalmo-other");
+    TempFolder other("kalmo-other-");
     WriteFile(RouteFolder() / "Route.txt", "x");
     WriteFile(RouteFolder() / "UPPER.TXT", "x");
-    WriteFile(RouteFolder() / "h.txt", "x");
-    std::filesystem::permissions(RouteFolder() / "h.txt", std::filesystem::perms::none);
-    std::filesystem::create_directory(RouteFolder() / "x.txt");
+    fs::create_directory(RouteFolder() / "x.txt");
     WriteFile(RouteFolder() / ".txt", "x");
     WriteFile(RouteFolder() / ".versteckt.txt", "x");
     WriteFile(RouteFolder() / "a.txt.bak", "x");
@@ -107,71 +121,140 @@ TEST_F(EvaluationTest, RouteFolderListingTakesEveryTxtEntryOnce) {
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
 
     RunTick();
-    const std::vector<std::string> first = {"Route.txt", "UPPER.TXT", "h.txt", "x.txt"};
-    EXPECT_EQ(SortedEntries(m_form->PCFilesCLB), first);
-    std::filesystem::remove(RouteFolder() / "Route.txt");
+    const Names first = {"Route.txt", "UPPER.TXT", "x.txt"};
+    EXPECT_EQ(SortedEntries(FileList::Pc), first);
+    fs::remove(RouteFolder() / "Route.txt");
     RunTick();
-    EXPECT_EQ(SortedEntries(m_form->PCFilesCLB), first);
+    EXPECT_EQ(SortedEntries(FileList::Pc), first);
 
     // Another folder adds its names; one that differs from a listed name only in letter case is listed
     // already.
-    m_form->CB_DaveruroroPfad->setText(QString::fromStdString(other.Path().string()));
+    Logic().FolderChosen(Text(other.Path()));
     RunTick();
-    EXPECT_EQ(SortedEntries(m_form->PCFilesCLB),
-              (std::vector<std::string>{"Route.txt", "UPPER.TXT", "h.txt", "neu.txt", "x.txt"}));
-    EXPECT_EQ(m_form->FFileThread->WatchPath(), other.Path().string());
+    EXPECT_EQ(SortedEntries(FileList::Pc), (Names{"Route.txt", "UPPER.TXT", "neu.txt", "x.txt"}));
+}
+
+// After the user picks another folder the watcher still watches the first one, as the notice says. A route
+// list written there arrives as itself, not as the file of that name in the folder picked.
+TEST_F(EvaluationTest, ARouteListFromTheWatchedFolderKeepsItsFolderAfterAnotherIsPicked) {
+    TempFolder other("kalmo-other-");
+    WriteFile(other.Path() / "Route.txt", "Ziel bei Rathaus (1053420,4822000) Anderswo.\r\n");
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(WaitForConnection());
+    Logic().FolderChosen(Text(other.Path()));
+    EXPECT_TRUE(m_face.noticeVisible);
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+    EXPECT_EQ(Watcher().RouteQueue()->IndexOf(Text(other.Path() / "Route.txt")), -1);
 }
 
 TEST_F(EvaluationTest, FailedUploadIsShownAsFailedAndTriedAgain) {
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
     ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
     ASSERT_TRUE(WaitForConnection());
-    Standin::SetFaults("write=2*1");
+    m_standin.SetFaults("write=2*1");
     RunTick();
-    EXPECT_EQ(Label("Lbl_LastRoute"), "Übertragung fehlgeschlagen: \\SD CARD\\ITN\\Route.itn");
-    EXPECT_FALSE(std::filesystem::exists(DeviceFolder() / "Route.itn"));
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), "Übertragung fehlgeschlagen: \\SD CARD\\ITN\\Route.itn");
+    EXPECT_FALSE(fs::exists(DeviceFolder() / "Route.itn"));
     EXPECT_EQ(QueuedCount(), 1);
 
     RunTick();
-    EXPECT_EQ(Label("Lbl_LastRoute"), "\\SD CARD\\ITN\\Route.itn");
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), "\\SD CARD\\ITN\\Route.itn");
     EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
     EXPECT_EQ(QueuedCount(), 0);
+    EXPECT_TRUE(m_face.errors.empty());
 }
 
-// A name the handheld refuses would fail on every tick: it is shown once in the error window and not queued again.
-TEST_F(EvaluationTest, RouteListWhoseNameTheHandheldRefusesIsReportedAndDropped) {
+// A handheld that refuses an itinerary every time is not asked once a second for ever: after three failures
+// in a row, each seen by a monitor pass that found the handheld still attached, the route list is reported
+// once and dropped until it changes again.
+TEST_F(EvaluationTest, AnItineraryRefusedThreeTimesIsReportedOnceAndDroppedUntilItsRouteListChanges) {
+    fs::create_directory(DeviceFolder() / "Route.itn");
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
-    ASSERT_NO_FATAL_FAILURE(QueueRoute("a:b.txt", TwoWayPoints));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    ASSERT_TRUE(WaitForConnection());
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::uint64_t passes = Monitor().AttachedPasses();
+        ASSERT_TRUE(WaitUntil([&] { return Monitor().AttachedPasses() > passes; }));
+        RunTick();
+        EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute),
+                  "Übertragung fehlgeschlagen: \\SD CARD\\ITN\\Route.itn");
+        EXPECT_EQ(QueuedCount(), attempt < 3 ? 1 : 0);
+        EXPECT_EQ(m_face.errors.size(), attempt < 3 ? 0u : 1u);
+    }
+    EXPECT_EQ(m_face.errors.at(0),
+              "Die Reiseroute \\SD CARD\\ITN\\Route.itn lässt sich nicht auf den Pocket PC "
+              "übertragen (3 Versuche): Der Pocket PC legt die Datei nicht an. Ein neuer "
+              "Versuch folgt erst, wenn sich die Wegliste ändert.");
+    m_standin.ResetRecord();
+    RunTick();
+    EXPECT_EQ(m_standin.Calls("CeCreateFile"), 0u);
+
+    // The route list changes, the handheld's folder is gone: the next try goes through.
+    fs::remove(DeviceFolder() / "Route.itn");
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+    EXPECT_EQ(m_face.errors.size(), 1u);
+}
+
+// Writes that fail because the handheld has just gone, before the monitor has noticed, are no refusal: they
+// do not count, and the route list waits for the handheld.
+TEST_F(EvaluationTest, FailuresWhileTheHandheldGoesAwayDoNotCount) {
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    ASSERT_TRUE(WaitForConnection());
+    const fs::path away = m_handheld.Path().parent_path() / (m_handheld.Path().filename().string() + ".weg");
+    fs::rename(m_handheld.Path(), away);
+    // Quicker than the monitor's next pass, which would stop the ticks from trying at all.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RunTick();
+    }
+    EXPECT_TRUE(m_face.errors.empty());
+    EXPECT_EQ(QueuedCount(), 1);
+    fs::rename(away, m_handheld.Path());
+    ASSERT_TRUE(WaitForConnection());
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+}
+
+// A name the handheld refuses would fail on every tick: it is shown once in the error window and not queued
+// again.
+TEST_F(EvaluationTest, RouteListWhoseNameTheHandheldRefusesIsReportedAndDropped) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows makes no file of a name that the handheld refuses";
+#endif
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("a*b.txt", TwoWayPoints));
     ASSERT_TRUE(WaitForConnection());
     RunTick();
     EXPECT_EQ(QueuedCount(), 0);
-    EXPECT_TRUE(m_form->Errors().isVisible());
-    EXPECT_TRUE(m_form->Errors().Text().startsWith("Die Reiseroute \\SD CARD\\ITN\\a:b.itn kann auf dem Pocket PC "
-                                                   "nicht angelegt werden"))
-        << m_form->Errors().Text().toStdString();
-    EXPECT_TRUE(std::filesystem::is_empty(DeviceFolder()));
+    ASSERT_EQ(m_face.errors.size(), 1u);
+    EXPECT_EQ(m_face.errors[0],
+              "Die Reiseroute \\SD CARD\\ITN\\a*b.itn kann auf dem Pocket PC nicht angelegt "
+              "werden: der Name ist dort nicht erlaubt.");
+    EXPECT_TRUE(fs::is_empty(DeviceFolder()));
 }
 
-TEST_F(EvaluationTest, UnreadableRouteListReachesTheErrorWindowAndTheTimerGoesOn) {
+TEST_F(EvaluationTest, UnreadableRouteListReachesTheErrorWindowAndTheNextTickGoesOn) {
+#ifndef __linux__
+    GTEST_SKIP() << "needs a file that opens but cannot be read";
+#endif
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
     ASSERT_TRUE(WaitForConnection());
-    m_form->Ti_Auswertung->start();
     // A regular file whose reading fails, whoever runs the test.
     const std::string unreadable = "/proc/self/mem";
-    for (int i = 0; i < 2; ++i) {
-        m_form->FFileThread->RouteQueue()->Add(unreadable);
-        ASSERT_TRUE(WaitUntil([&] { return QueuedCount() == 0; }));
-    }
-    const QString message = "Datei " + QString::fromStdString(unreadable) + " kann nicht geöffnet werden. ";
-    EXPECT_TRUE(m_form->Errors().isVisible());
-    EXPECT_TRUE(m_form->Errors().Text().startsWith(message)) << m_form->Errors().Text().toStdString();
-    EXPECT_TRUE(m_form->Errors().Text().endsWith(" (2×)")) << m_form->Errors().Text().toStdString();
-    EXPECT_EQ(m_form->Errors().Text().count('\n'), 0);
-
-    // The timer goes on: the next route list arrives on its own.
-    WriteFile(RouteFolder() / "Route.txt", TwoWayPoints);
-    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(DeviceFolder() / "Route.itn"); }));
-    EXPECT_TRUE(m_form->Ti_Auswertung->isActive());
+    Watcher().RouteQueue()->Add(unreadable);
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    RunTick();
+    ASSERT_EQ(m_face.errors.size(), 1u);
+    EXPECT_EQ(m_face.errors[0].rfind("Datei " + unreadable + " kann nicht geöffnet werden. ", 0), 0u)
+        << m_face.errors[0];
+    EXPECT_EQ(QueuedCount(), 1);
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "device/TPDAConnectThread.h"
+#include "intake/TFileChangeThread.h"
+#include "settings/IniFileStorage.h"
+#include "tests/device/Standin.h"
+#include "tests/intake/TempFolder.h"
+#include "tests/intake/TestWait.h"
+#include "tests/window/RecordingFace.h"
+#include "window/FormLogic.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kalmo::test {
+
+using FileList = FormFace::FileList;
+using Names = std::vector<std::string>;
+
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+std::string ReadFile(const std::filesystem::path& path);
+// The program's narrow text for a path.
+std::string Text(const std::filesystem::path& path);
+
+// The window's logic on a recording face, with the real workers: a route folder of its own, the stand-in
+// handheld's storage in a folder of its own (attached while that folder exists, its itinerary folder
+// "SD CARD/ITN" below it) and a settings folder of its own. Nothing ticks on its own: a test decides when a
+// tick runs.
+class LogicTest : public testing::Test {
+protected:
+    LogicTest();
+    ~LogicTest() override;
+
+    // Reads the settings folder's Kalmo.ini (none at first) and makes the logic: FormCreate.
+    void Create();
+    // Create, with the route folder stored in the settings file, then the first show: the workers start, and
+    // the watcher watches the route folder.
+    void ShowWindow();
+    // The window goes as the program's end makes it go: closed, destroyed, the settings file written.
+    void CloseWindow();
+
+    FormLogic& Logic() { return *m_logic; }
+    TPDAConnectThread& Monitor() { return *m_logic->FPDAThread(); }
+    TFileChangeThread& Watcher() { return *m_logic->FFileThread(); }
+    void RunTick() { m_logic->Ti_AuswertungTimer(); }
+
+    const std::filesystem::path& RouteFolder() const { return m_routes.Path(); }
+    std::filesystem::path DeviceFolder() const;
+    std::filesystem::path IniPath() const { return m_settingsFolder.Path() / "Kalmo.ini"; }
+    void DetachHandheld();
+
+    // Writes a route list into the route folder and waits until the watcher has queued it.
+    void QueueRoute(const std::string& name, const std::string& content);
+    int QueuedCount();
+    bool WaitForConnection();
+    // Waits until the monitor has listed every name in the device folder.
+    bool WaitForDeviceFiles(const Names& names);
+
+    TempFolder m_routes{"kalmo-routes-"};
+    TempFolder m_handheld{"kalmo-handheld-"};
+    TempFolder m_settingsFolder{"kalmo-settings-"};
+    Standin m_standin;
+    RecordingFace m_face;
+    std::unique_ptr<IniFileStorage> m_settings;
+    std::unique_ptr<FormLogic> m_logic;
+};
+
+// Lines of a route list with two way points, and the itinerary made of them.
+extern const std::string TwoWayPoints;
+extern const std::string TwoWayPointsItinerary;
+
+} // namespace kalmo::test

@@ -1,0 +1,102 @@
+// The window on a real X server: shown, exposed, drawn and driven by key presses. With KALMO_SCREENSHOT set,
+// the drawn window is saved there as a PNG file.
+
+#include "device/TPDAConnectThread.h"
+#include "intake/TFileChangeThread.h"
+#include "tests/window/qt/QtFixture.h"
+#include "window/qt/DirectoryEdit.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QTest>
+#include <QTimer>
+#include <clocale>
+#include <cstdlib>
+
+namespace kalmo::test {
+namespace {
+
+class XcbTest : public QtWindowTest {
+protected:
+    // Writes a route list and waits until the watcher has queued it.
+    void QueueRoute(const std::string& name, const std::string& content) {
+        WriteFile(RouteFolder() / name, content);
+        ASSERT_TRUE(WaitUntilShown([this] {
+            const auto queue = m_form->Logic().FFileThread()->RouteQueue();
+            return queue && queue->Count() > 0;
+        }));
+    }
+    bool WaitForDeviceFiles(int count) {
+        return WaitUntilShown([&] { return m_form->Logic().FPDAThread()->DeviceFiles().Count() >= count; });
+    }
+};
+
+const std::string TwoWayPoints = "Start bei Abzweig (840305,4812345) Ulm.\r\n"
+                                 "Ziel bei Rathaus (1053420,4822000) Augsburg.\r\n";
+
+TEST_F(XcbTest, WindowIsShownDrawnAndDrivenByKeys) {
+    ASSERT_EQ(QApplication::platformName(), "xcb");
+    for (const char* name : {"Ulm-Augsburg.itn", "Bodensee.itn", "Alb-Runde.itn"}) {
+        WriteFile(DeviceFolder() / name, "x");
+    }
+    for (const char* name : {"Ulm-Augsburg.txt", "Bodensee.txt", "Alb-Runde.txt"}) {
+        WriteFile(RouteFolder() / name, TwoWayPoints);
+    }
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    // Without a window manager the window is placed where it asks to be, frame and all.
+    EXPECT_EQ(m_form->mapToGlobal(QPoint(0, 0)), QPoint(0, 0));
+
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Schwarzwald.txt", TwoWayPoints));
+    ASSERT_TRUE(WaitForConnection());
+    ASSERT_TRUE(WaitForDeviceFiles(3));
+    RunTick();
+    ASSERT_TRUE(WaitForDeviceFiles(4));
+    RunTick();
+    ASSERT_EQ(m_form->PDAFileCLB->count(), 4);
+    Tick(m_form->PCFilesCLB, 1);
+
+    // Keys reach the controls in their tab order.
+    m_form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    m_form->CB_DaveruroroPfad->setFocus();
+    std::vector<QString> order;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(WaitUntilShown([] { return QApplication::focusWidget() != nullptr; }));
+        order.push_back(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (std::vector<QString>{"CB_DaveruroroPfad", "PDAFileCLB", "PCFilesCLB", "Bt_ClrFiles"}));
+    QString start;
+    m_form->CB_DaveruroroPfad->SetFolderBrowser([&start](QWidget*, const QString& folder) {
+        start = folder;
+        return QString();
+    });
+    m_form->CB_DaveruroroPfad->setFocus();
+    ASSERT_TRUE(WaitUntilShown([this] { return m_form->CB_DaveruroroPfad->hasFocus(); }));
+    QTest::keyClick(m_form->CB_DaveruroroPfad, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(start, QString::fromStdString(RouteFolder().string()));
+    m_form->PDAFileCLB->setFocus();
+
+    const QImage image = m_form->grab().toImage();
+    ASSERT_EQ(image.size(), QSize(560, 581) * image.devicePixelRatio());
+    // The background is the button face, where no control lies.
+    EXPECT_EQ(image.pixelColor(5, 5), m_form->palette().color(QPalette::Button));
+    if (const char* path = std::getenv("KALMO_SCREENSHOT")) {
+        EXPECT_TRUE(image.save(path, "PNG")) << path;
+    }
+}
+
+} // namespace
+} // namespace kalmo::test
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    std::setlocale(LC_ALL, "");
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,193 @@
+#include "window/FormLogic.h"
+
+#include "device/RApi.h"
+#include "device/TPDAConnectThread.h"
+#include "intake/TFileChangeThread.h"
+#include "platform/FileKind.h"
+#include "platform/FileSystem.h"
+#include "settings/IniFileStorage.h"
+#include "window/FileLists.h"
+#include "window/FormStorage.h"
+#include "window/RouteUpload.h"
+
+#include <exception>
+
+namespace kalmo {
+
+FormLogic::FormLogic(FormFace& face, IniFileStorage& settings)
+    : m_face(face), m_settings(settings), m_formStorage(std::make_unique<FormStorage>(face, settings)),
+      m_lists(std::make_unique<FileLists>(face)), m_upload(std::make_unique<RouteUpload>(face)) {
+    FormCreate();
+}
+
+FormLogic::~FormLogic() {
+    if (!m_destroyed) {
+        StopWorkers();
+    }
+}
+
+void FormLogic::FormCreate() {
+    m_pdaThread = std::make_unique<TPDAConnectThread>();
+    m_fileThread = std::make_unique<TFileChangeThread>();
+}
+
+template <typename Handler> void FormLogic::Guarded(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        m_face.ShowError(error.what());
+    } catch (...) {
+        m_face.ShowError("Unbekannter Fehler");
+    }
+}
+
+void FormLogic::Show() {
+    // Restoring a minimised window shows it again; the workers start and the timer is enabled only once.
+    if (m_shown) {
+        return;
+    }
+    m_shown = true;
+    m_settingsStored = false;
+    if (!m_settings.ReadError().empty()) {
+        m_face.ShowError(m_settings.ReadError());
+    }
+    Guarded([this] {
+        if (std::optional<std::string> folder = m_formStorage->RestoreFormPlacement()) {
+            SetFolderText(std::move(*folder));
+        }
+    });
+    FormShow();
+}
+
+void FormLogic::FormShow() {
+    m_face.SetNoticeVisible(false);
+    m_fileThread->SetWatchPath(m_folder);
+    m_pdaThread->Start();
+    m_fileThread->Start();
+    m_face.StartTimer();
+}
+
+void FormLogic::CloseQuery() {
+    StoreSettings();
+}
+
+void FormLogic::StoreSettings() {
+    Guarded([this] {
+        m_formStorage->SaveFormPlacement(m_folder, m_folderPicked);
+        m_settingsStored = true;
+    });
+}
+
+void FormLogic::FormDestroy() {
+    if (m_destroyed) {
+        return;
+    }
+    m_destroyed = true;
+    if (!m_settingsStored) {
+        StoreSettings();
+    }
+    StopWorkers();
+}
+
+void FormLogic::StopWorkers() {
+    try {
+        CeRapiUninit();
+    } catch (...) {
+        // Ending a connection that may not exist: nothing to tell anyone.
+    }
+    // The monitor first: its wait lasts until its loop notices the stop request. The watcher may sit in its
+    // change read, which only cancelling ends.
+    m_pdaThread->Terminate();
+    m_pdaThread->WaitFor();
+    m_pdaThread.reset();
+    m_fileThread->Terminate();
+    m_fileThread->CloseDirHandle();
+    m_fileThread->WaitFor();
+    m_fileThread.reset();
+}
+
+std::string FormLogic::EndSession() {
+    CloseQuery();
+    FormDestroy();
+    return m_settings.Write() ? std::string() : m_settings.WriteError();
+}
+
+void FormLogic::SetCaption(FormFace::Caption label, const std::string& text) {
+    std::string& shown = m_captions[static_cast<int>(label)];
+    if (shown != text) {
+        shown = text;
+        m_face.SetCaption(label, text);
+    }
+}
+
+// The watcher is not handed the field's text on each tick: it forms the paths it queues from the folder it
+// opened, so that a route list from that folder is never uploaded under the name of a folder picked since.
+void FormLogic::Ti_AuswertungTimer() {
+    Guarded([this] {
+        if (!m_pdaThread || !m_fileThread) {
+            return;
+        }
+        // One reading of the monitor per tick, so the labels, the list and the upload agree with each other.
+        const std::string devicePath = m_pdaThread->DevicePath();
+        const bool connected = m_pdaThread->Connected();
+        SetCaption(FormFace::Caption::DevicePath, devicePath);
+        SetCaption(FormFace::Caption::Connection, connected ? "connected" : "not connected");
+        m_lists->ShowDeviceFiles(*m_pdaThread, connected);
+        m_lists->ListRouteFiles(m_folder);
+        m_upload->UploadNextRoute(*m_fileThread, *m_pdaThread, devicePath, connected);
+    });
+}
+
+void FormLogic::Bt_ClrFilesClick() {
+    Guarded([this] { m_lists->DeleteTicked(m_pdaThread.get()); });
+}
+
+std::string FormLogic::BrowseStartFolder() const {
+    const std::string root(1, PathSeparator);
+    if (m_folder.empty()) {
+        return m_lastChosen.empty() ? root : m_lastChosen;
+    }
+    return KindOf(m_folder) == FileKind::Folder ? m_folder : root;
+}
+
+void FormLogic::FolderChosen(std::string folder) {
+    if (folder.empty()) {
+        return;
+    }
+    m_lastChosen = folder;
+    m_folderPicked = true;
+    SetFolderText(std::move(folder));
+}
+
+void FormLogic::PathDropped(std::string_view path) {
+    if (path.empty()) {
+        return;
+    }
+    std::string text(path);
+    if (KindOf(text) == FileKind::Folder) {
+        // "/srv/touren/" is the folder "/srv/touren"; a root ("/", "C:\\") keeps its separator.
+        const auto isRoot = [&text] { return text.size() == 1 || (text.size() == 3 && text[1] == ':'); };
+        while (!text.empty() && !isRoot() && BaseNameStart(text) == text.size() && text.back() != ':') {
+            text.pop_back();
+        }
+    } else {
+        text.resize(BaseNameStart(text));
+    }
+    m_folderPicked = true;
+    SetFolderText(std::move(text));
+}
+
+void FormLogic::SetFolderText(std::string text) {
+    if (text == m_folder) {
+        return;
+    }
+    m_folder = std::move(text);
+    m_face.ShowFolder(m_folder);
+    CB_DaveruroroPfadChange();
+}
+
+void FormLogic::CB_DaveruroroPfadChange() {
+    m_face.SetNoticeVisible(true);
+}
+
+} // namespace kalmo

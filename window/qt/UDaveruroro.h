@@ -1,0 +1,79 @@
+#pragma once
+
+#include "window/FormFace.h"
+#include "window/FormLogic.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+namespace kalmo {
+
+class DirectoryEdit;
+class ErrorReporter;
+class IniFileStorage;
+class WindowPlacement;
+
+// The main window on Qt: the controls at their designed places, drawing what the window's logic tells it and
+// handing it the user's input. Everything the window does lives in FormLogic.
+class TForm1 : public QWidget, public FormFace {
+    Q_OBJECT
+
+public:
+    // settings: read by the program entry, which writes it after the window is gone.
+    explicit TForm1(IniFileStorage& settings, QWidget* parent = nullptr);
+    // FormDestroy: the settings are stored if closing did not, the workers stopped.
+    ~TForm1() override;
+
+    QTimer* Ti_Auswertung;
+    QLabel* Lbl_TomTomTPfad;
+    QLabel* Lbl_PDAConnect;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    DirectoryEdit* CB_DaveruroroPfad;
+    QLabel* Lbl_DirChange;
+    QLabel* Label7;
+    QLabel* Lbl_LastRoute;
+    QListWidget* PDAFileCLB;
+    QListWidget* PCFilesCLB;
+    QLabel* Label9;
+    QLabel* Label10;
+    QPushButton* Bt_ClrFiles;
+
+    FormLogic& Logic() { return m_logic; }
+    ErrorReporter& Errors() const { return *m_errors; }
+
+    // FormFace
+    void SetCaption(Caption label, std::string_view text) override;
+    void SetNoticeVisible(bool visible) override;
+    void ShowFolder(std::string_view text) override;
+    bool ItemChecked(FileList list, int index) const override;
+    void AddItem(FileList list, std::string_view name) override;
+    void RemoveItem(FileList list, int index) override;
+    void ClearItems(FileList list) override;
+    void ShowError(std::string_view message) override;
+    void StartTimer() override;
+    Placement GetPlacement() const override;
+    void SetPlacement(const Placement& placement) override;
+    void SetWindowState(WindowState state) override;
+    Screen PrimaryScreen() const override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void Browse();
+    QListWidget* Box(FileList list) const;
+
+    ErrorReporter* m_errors;
+    WindowPlacement* m_placement;
+    // Its constructor makes no call to this face, so it may be made before the controls.
+    FormLogic m_logic;
+};
+
+} // namespace kalmo

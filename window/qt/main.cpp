@@ -1,0 +1,36 @@
+// Kalmo: carries the route lists of a route planner to the navigator on an attached handheld.
+
+#include "platform/FileIo.h"
+#include "platform/ProgramFolder.h"
+#include "settings/IniFileStorage.h"
+#include "window/qt/SignalCloser.h"
+#include "window/qt/UDaveruroro.h"
+
+#include <QApplication>
+#include <clocale>
+#include <memory>
+#include <unistd.h>
+
+int main(int argc, char* argv[]) {
+    // File names are compared without regard to letter case under the user's locale.
+    std::setlocale(LC_ALL, "");
+    // The program reads no command line: Qt is given the program's name alone, so that none of its own
+    // options (-platform, -stylesheet, ...) can be slipped in through the user's arguments.
+    static char name[] = "Kalmo";
+    char* qtArguments[] = {argc > 0 ? argv[0] : name, nullptr};
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, qtArguments);
+
+    kalmo::IniFileStorage settings(kalmo::ProgramFolder());
+    auto form = std::make_unique<kalmo::TForm1>(settings);
+    kalmo::SignalCloser closer(form.get());
+    form->show();
+    const int result = QApplication::exec();
+    // The workers are stopped and the settings file written here, while a further signal still only reaches
+    // the closer.
+    form.reset();
+    if (!settings.Write()) {
+        kalmo::WriteAll(STDERR_FILENO, "Kalmo: " + settings.WriteError() + "\n");
+    }
+    return result;
+}
