@@ -40,15 +40,15 @@ std::optional<std::wstring> BrowseForFolder(HWND owner, const std::wstring& star
         return std::nullopt;
     }
     // Paths longer than MAX_PATH need the newer call, where the system has it.
-    std::optional<std::wstring> folder;
+    std::wstring folder;
     std::vector<wchar_t> path(32768, L'\0');
     if (::SHGetPathFromIDListEx(chosen, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT) ||
         ::SHGetPathFromIDListW(chosen, path.data())) {
-        folder = std::wstring(path.data());
+        folder.assign(path.data());
     }
     ::CoTaskMemFree(chosen);
-    if (folder && folder->empty()) {
-        folder.reset();
+    if (folder.empty()) {
+        return std::nullopt;
     }
     return folder;
 }

@@ -60,9 +60,23 @@ bool CopyScreen(const RECT& rect, std::vector<BYTE>& pixels) {
     return copied;
 }
 
+bool EncodePng(HWND window, const std::wstring& path);
+
 } // namespace
 
 bool SaveWindowPng(HWND window, const std::wstring& path) {
+    // The image codecs are COM objects; a thread that has COM already keeps it as it is.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const bool saved = EncodePng(window, path);
+    if (SUCCEEDED(com)) {
+        ::CoUninitialize();
+    }
+    return saved;
+}
+
+namespace {
+
+bool EncodePng(HWND window, const std::wstring& path) {
     RECT rect = {};
     std::vector<BYTE> pixels;
     if (!::GetWindowRect(window, &rect) || !CopyScreen(rect, pixels)) {
@@ -88,5 +102,7 @@ bool SaveWindowPng(HWND window, const std::wstring& path) {
                frame->WritePixels(height, width * 4, static_cast<UINT>(pixels.size()), pixels.data())) &&
            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
+
+} // namespace
 
 } // namespace kalmo::test
