@@ -90,13 +90,27 @@ protected:
         return ReadFileBytes(out / "Route.itn");
     }
 
-    // Starts Kalmo.exe from its folder and waits for its window.
+    // Starts Kalmo.exe from its folder and waits for its window and its first tick. The watcher starts
+    // before the timer and notices only what changes after it has opened its folder (there is no first
+    // search): by the first tick, a second later, it has.
     HWND Start(Process& kalmo) {
         EXPECT_TRUE(kalmo.Started());
         HWND form = nullptr;
         EXPECT_TRUE(
             WaitUntil([&] { return (form = FindProcessWindow(kalmo.Id(), FormClassName)) != nullptr; }));
+        EXPECT_TRUE(form != nullptr &&
+                    WaitUntil([&] { return !WindowText(::GetDlgItem(form, IdConnectionLabel)).empty(); }));
         return form;
+    }
+
+    // What the window shows, for a failure's message.
+    static std::string Shown(HWND form) {
+        const auto narrow = [](const std::wstring& text) { return fs::path(text).string(); };
+        return "connection \"" + narrow(WindowText(::GetDlgItem(form, IdConnectionLabel))) +
+               "\", device folder \"" + narrow(WindowText(::GetDlgItem(form, IdDevicePathLabel))) +
+               "\", last route \"" + narrow(WindowText(::GetDlgItem(form, IdLastRouteLabel))) +
+               "\", route lists listed " +
+               std::to_string(::SendMessageW(::GetDlgItem(form, IdPcList), LB_GETCOUNT, 0, 0));
     }
 
     bool Arrived(const std::string& name, const std::string& expected) const {
@@ -156,7 +170,7 @@ TEST_F(KalmoExeTest, CarriesRouteListsDeletesTickedFilesAndKeepsTheFolder) {
         ASSERT_NE(form, nullptr);
         // Watched from its first start: the designed folder, below the folder it was started in.
         fs::copy_file(KALMO_SAMPLE, m_program / "Eigene Dateien" / "Route.txt");
-        ASSERT_TRUE(WaitUntil([&] { return Arrived("Route.itn", expected); }));
+        ASSERT_TRUE(WaitUntil([&] { return Arrived("Route.itn", expected); })) << Shown(form);
 
         const HWND pcList = ::GetDlgItem(form, IdPcList);
         const HWND deviceList = ::GetDlgItem(form, IdDeviceList);
@@ -201,7 +215,7 @@ TEST_F(KalmoExeTest, CarriesRouteListsDeletesTickedFilesAndKeepsTheFolder) {
     EXPECT_EQ(WindowText(::GetDlgItem(form, IdFolderEdit)), other.wstring());
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(form, IdNotice)));
     fs::copy_file(KALMO_SAMPLE, other / "Zweite Tour.txt");
-    EXPECT_TRUE(WaitUntil([&] { return Arrived("Zweite Tour.itn", expected); }));
+    EXPECT_TRUE(WaitUntil([&] { return Arrived("Zweite Tour.itn", expected); })) << Shown(form);
     ::PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(kalmo.Wait(), 0);
 }
