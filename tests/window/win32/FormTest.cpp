@@ -127,8 +127,8 @@ TEST_F(FormTest, ControlsLieAsDesignedAndScaleWithTheResolution) {
     EXPECT_NE(::GetWindowLongW(Control(IdNotice), GWL_STYLE) & WS_VISIBLE, 0);
     EXPECT_EQ(WindowText(Control(IdDeleteButton)), L"Markierte Dateien l\u00f6schen");
 
-    // The system tells a window that moved to a screen of 144 dots per inch where it should now lie (the window
-    // itself is kept within the screen).
+    // The system tells a window that moved to a screen of 144 dots per inch where it should now lie (the
+    // window itself is kept within the screen).
     RECT suggested = {0, 0, Scale(FormWidth, 144), Scale(FormHeight, 144)};
     ::SendMessageW(m_form->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
                    reinterpret_cast<LPARAM>(&suggested));
@@ -231,7 +231,8 @@ TEST_F(FormTest, ClosingStoresPlacementAndFolder) {
     Open();
     m_form->Show();
     ::ShowWindow(m_form->Handle(), SW_MAXIMIZE);
-    ::SendMessageW(m_form->Handle(), WM_CLOSE, 0, 0);
+    // What the close box, Alt+F4 and the system menu send.
+    ::SendMessageW(m_form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(m_form->Handle(), nullptr);
     Close();
     const std::string stored = StoredSettings();

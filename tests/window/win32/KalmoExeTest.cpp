@@ -220,6 +220,23 @@ TEST_F(KalmoExeTest, CarriesRouteListsDeletesTickedFilesAndKeepsTheFolder) {
     EXPECT_EQ(kalmo.Wait(), 0);
 }
 
+// Where Linux tells it on standard error, Kalmo.exe shows a message box: the settings of this run are lost,
+// the file stays as it was, and the program ends normally.
+TEST_F(KalmoExeTest, ASettingsFileThatCannotBeWrittenIsToldInAMessageBox) {
+    const std::string before = "[Mainform]\r\nCB_DaveruroroPfad_Text=Eigene Dateien\r\n";
+    WriteFileBytes(m_program / "Kalmo.ini", before);
+    ::SetFileAttributesW((m_program / "Kalmo.ini").c_str(), FILE_ATTRIBUTE_READONLY);
+    Process kalmo(m_program / "Kalmo.exe", L"", m_program);
+    const HWND form = Start(kalmo);
+    ASSERT_NE(form, nullptr);
+    auto message = AnswerDialog(kalmo.Id(), IDOK);
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_THAT(message.get(), ::testing::HasSubstr(L"kann nicht geschrieben werden"));
+    EXPECT_EQ(kalmo.Wait(), 0);
+    ::SetFileAttributesW((m_program / "Kalmo.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadFileBytes(m_program / "Kalmo.ini"), before);
+}
+
 // RAPI.DLL comes from beside the program or from the system's folder: one in the folder the program was
 // started in (anyone may be able to write there) is never loaded.
 TEST_F(KalmoExeTest, ARemoteApiLibraryInTheCurrentFolderIsNotLoaded) {

@@ -106,7 +106,14 @@ std::future<std::wstring> AnswerDialog(DWORD processId, WPARAM command) {
         DWORD_PTR ignored = 0;
         ::SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
         std::this_thread::sleep_for(500ms);
-        const std::wstring text = WindowText(dialog);
+        std::wstring text = WindowText(dialog);
+        ::EnumChildWindows(
+            dialog,
+            [](HWND child, LPARAM all) {
+                *reinterpret_cast<std::wstring*>(all) += L"\n" + WindowText(child);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&text));
         ::PostMessageW(dialog, WM_COMMAND, command, 0);
         return text;
     });

@@ -28,7 +28,8 @@ RECT RectInParent(HWND control);
 HWND FindProcessWindow(DWORD processId, const wchar_t* className);
 
 // On a thread of its own: waits for a dialog box (class #32770) of processId to become visible and sends it
-// command (IDOK, IDCANCEL). The result is the dialog's text, or "" when none came in time.
+// command (IDOK, IDCANCEL). The result is the dialog's caption and its controls' texts, a line each, or ""
+// when none came in time.
 std::future<std::wstring> AnswerDialog(DWORD processId, WPARAM command);
 
 // A fresh folder below the temporary folder, removed with everything in it at the end.
