@@ -84,11 +84,15 @@ void KalmoProcess::Start(const fs::path& watched) {
         if (::chdir(m_folder.c_str()) != 0 || errorFile < 0 || ::dup2(errorFile, STDERR_FILENO) < 0) {
             ::_exit(126);
         }
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("QT_QPA_PLATFORM", onScreen ? "xcb" : "offscreen", 1);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         ::setenv("RAPI_DEVICE_ROOT", deviceRoot.c_str(), 1);
         ::unsetenv("RAPI_CONNECT_DELAY_MS");
-        ::unsetenv("RAPI_DEBUG");
+        if (traceLibrary) {
+            ::setenv("RAPI_DEBUG", "1", 1);
+        } else {
+            ::unsetenv("RAPI_DEBUG");
+        }
         if (faults.empty()) {
             ::unsetenv("RAPI_FAULTS");
         } else {

@@ -42,6 +42,10 @@ public:
     bool withLibrary = true;
     std::string faults;
     std::vector<std::string> arguments;
+    // RAPI.DLL tells every call on the program's standard error.
+    bool traceLibrary = false;
+    // The window on the X server of the environment (DISPLAY) instead of offscreen.
+    bool onScreen = false;
 
     // Copies the program and starts it; waits until it watches `watched` unless that is empty.
     void Start(const std::filesystem::path& watched);
