@@ -5,9 +5,9 @@
 #include "conversion/RouteListLoader.h"
 #include "device/TPDAConnectThread.h"
 #include "device/WriteDeviceFile.h"
+#include "intake/ListHold.h"
 #include "intake/TFileChangeThread.h"
 #include "platform/FileKind.h"
-#include "window/ListHold.h"
 
 #include <memory>
 #include <stdexcept>
@@ -124,8 +124,8 @@ void RouteUpload::UploadNextRoute(TFileChangeThread& watcher, TPDAConnectThread&
     // Queued again, behind the lists already waiting, so that a later tick tries once more. The watcher may
     // queue the same path meanwhile: the look-up and the append happen under one hold of the lock.
     ListHold hold(*queue);
-    if (hold.Lines().IndexOf(path) < 0) {
-        hold.Lines().Add(path);
+    if (hold->IndexOf(path) < 0) {
+        hold->Add(path);
     }
 }
 

@@ -59,13 +59,11 @@ TEST(FolderPickTest, ARouteListFromTheWatchedFolderKeepsItsFolderAfterAnotherIsP
     Xdotool("key Return");
     std::this_thread::sleep_for(500ms);
 
-    const std::string itinerary = "867514|4820958|Ulm|0|\r\n1089500|4836667|Augsburg|2|\r\n";
-    WriteFile(kalmo.RouteFolder() / "Route.txt",
-              "Start bei Abzweig (840305,4812345) Ulm.\r\nZiel bei Rathaus (1053420,4822000) Augsburg.\r\n");
+    WriteFile(kalmo.RouteFolder() / "Route.txt", Route);
     EXPECT_TRUE(WaitFor([&] { return fs::exists(kalmo.SdCard() / "Route.itn"); }, 20s));
     // Once it is there, nothing replaces it.
     std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(ReadFile(kalmo.SdCard() / "Route.itn"), itinerary);
+    EXPECT_EQ(ReadFile(kalmo.SdCard() / "Route.itn"), Itinerary);
 
     const int status = kalmo.Stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

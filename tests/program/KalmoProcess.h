@@ -11,6 +11,10 @@ namespace kalmo::test {
 
 using namespace std::chrono_literals;
 
+// A route list with two way points, and the itinerary made of it.
+extern const std::string Route;
+extern const std::string Itinerary;
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 // Polls the condition until it holds or the time is up; whether it held at the end.

@@ -16,10 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Route =
-    "Start bei Abzweig (840305,4812345) Ulm.\r\nZiel bei Rathaus (1053420,4822000) Augsburg.\r\n";
-const std::string Itinerary = "867514|4820958|Ulm|0|\r\n1089500|4836667|Augsburg|2|\r\n";
-
 // Writes a route list beside the route folder and moves it in, so that the program sees it only when whole.
 void PutRouteList(const fs::path& folder, const std::string& name, const std::string& content) {
     const fs::path draft = folder.parent_path() / (name + ".entwurf");
