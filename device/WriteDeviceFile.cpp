@@ -86,14 +86,16 @@ bool WriteDeviceFile(const std::string& fileName, const std::vector<std::string>
            }) == DeviceWriteResult::Written;
 }
 
-DeviceWriteResult WriteDeviceText(const std::string& fileName, std::string_view text) {
-    return WriteThrough(fileName, [text](HANDLE handle) mutable {
-        while (!text.empty()) {
-            const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
-            if (!WriteLine(handle, text.substr(0, end))) {
-                return false;
+DeviceWriteResult WriteDeviceText(const std::string& fileName, const std::vector<std::string>& pieces) {
+    return WriteThrough(fileName, [&pieces](HANDLE handle) {
+        for (std::string_view text : pieces) {
+            while (!text.empty()) {
+                const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+                if (!WriteLine(handle, text.substr(0, end))) {
+                    return false;
+                }
+                text.remove_prefix(end);
             }
-            text.remove_prefix(end);
         }
         return true;
     });

@@ -19,9 +19,9 @@ enum class DeviceWriteResult {
     NotWritten,  // a write failed; the partly written file was deleted
 };
 
-// The same for an itinerary held as one text: one write per line, each line up to and including its line
-// feed, so the handheld sees the writes it has always seen without the text being copied into lines.
-DeviceWriteResult WriteDeviceText(const std::string& fileName, std::string_view text);
+// The same for an itinerary held as pieces of whole lines: one write per line, each line up to and including
+// its line feed, so the handheld sees the writes it has always seen without the text being copied into lines.
+DeviceWriteResult WriteDeviceText(const std::string& fileName, const std::vector<std::string>& pieces);
 
 // Whether the handheld can hold a file of this name in its folder: the name is not empty, holds none of the
 // characters its file system refuses (\ / : * ? " < > | and control characters), and the whole device path

@@ -1,28 +1,9 @@
 #include "intake/UThreadStringList.h"
 
+#include "intake/ListHold.h"
 #include "platform/TextCompare.h"
 
 namespace kalmo {
-
-namespace {
-
-// Holds the list's lock for one operation: LockList on the way in, UnlockList on every way out.
-class ListHold {
-public:
-    explicit ListHold(TThreadStringList& list) : m_list(list), m_inner(list.LockList()) {}
-    ~ListHold() { m_list.UnlockList(); }
-    ListHold(const ListHold&) = delete;
-    ListHold& operator=(const ListHold&) = delete;
-
-    TStringList& operator*() const { return m_inner; }
-    TStringList* operator->() const { return &m_inner; }
-
-private:
-    TThreadStringList& m_list;
-    TStringList& m_inner;
-};
-
-} // namespace
 
 EStringListError::EStringListError(int index)
     : std::out_of_range("Listenindex überschreitet das Maximum (" + std::to_string(index) + ")") {}

@@ -12,7 +12,7 @@ packages=(
     pkg-config
     qt6-base-dev                                     # the window
     fonts-dejavu-core fonts-dejavu-extra             # its font: DejaVu Sans Condensed has Tahoma's widths
-    xvfb xauth dbus-daemon                           # window tests on a virtual X server
+    xvfb xauth dbus-daemon xdotool                   # window tests on a virtual X server, keys from outside
 )
 for option in "$@"; do
     case "$option" in

@@ -2,10 +2,10 @@
 
 #include "device/RApi.h"
 #include "device/TPDAConnectThread.h"
+#include "intake/ListHold.h"
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/WideText.h"
-#include "window/ListHold.h"
 
 namespace kalmo {
 namespace {
@@ -89,9 +89,9 @@ void FileLists::DeleteItineraries(TPDAConnectThread& monitor) {
         }
         {
             ListHold hold(monitor.DeviceFiles());
-            const int index = hold.Lines().IndexOf(name);
+            const int index = hold->IndexOf(name);
             if (index >= 0) {
-                hold.Lines().Delete(index);
+                hold->Delete(index);
             }
         }
         monitor.DeviceFilesChanged = true;

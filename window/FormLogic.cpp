@@ -42,8 +42,9 @@ template <typename Handler> void FormLogic::Guarded(Handler&& handler) {
 }
 
 void FormLogic::Show() {
-    // Restoring a minimised window shows it again; the workers start and the timer is enabled only once.
-    if (m_shown) {
+    // Restoring a minimised window shows it again; the workers start and the timer is enabled only once, and
+    // never once they are gone.
+    if (m_shown || m_destroyed) {
         return;
     }
     m_shown = true;

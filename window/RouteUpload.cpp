@@ -5,12 +5,13 @@
 #include "conversion/RouteListLoader.h"
 #include "device/TPDAConnectThread.h"
 #include "device/WriteDeviceFile.h"
+#include "intake/ListHold.h"
 #include "intake/TFileChangeThread.h"
 #include "platform/FileKind.h"
-#include "window/ListHold.h"
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace kalmo {
 namespace {
@@ -28,18 +29,39 @@ std::string FailureReason(DeviceWriteResult result) {
     return "Das Schreiben der Datei auf dem Pocket PC schlägt fehl.";
 }
 
-// The itinerary of the route list at path, read piece by piece: the file is never held whole, and reading
-// ends at its first byte 0. Empty when it has no way points.
-std::string ConvertRouteList(const std::string& path) {
-    std::string itinerary;
-    ItineraryStream stream(itinerary);
+// The itinerary is kept in pieces of about this size, so that it never has to grow into a larger copy of
+// itself: memory follows the itinerary's own size.
+constexpr std::size_t PieceSize = 1 << 20;
+
+// The itinerary of the route list at path, as pieces of whole lines, read piece by piece: the file is never
+// held whole, and reading ends at its first byte 0. No pieces when it has no way points.
+std::vector<std::string> ConvertRouteList(const std::string& path) {
+    std::vector<std::string> pieces;
+    std::string current;
+    ItineraryStream stream(current);
+    const auto cutWholeLines = [&pieces, &current] {
+        const std::size_t end = current.rfind('\n') + 1; // the last way point waits for its type
+        if (end > 0) {
+            pieces.emplace_back(current, 0, end);
+            current.erase(0, end);
+        }
+    };
     std::string error;
-    if (!ReadRouteList(
-            path, [&stream](std::string_view line) { stream.AddLine(line); }, error)) {
+    const bool read = ReadRouteList(
+        path,
+        [&](std::string_view line) {
+            stream.AddLine(line);
+            if (current.size() >= PieceSize) {
+                cutWholeLines();
+            }
+        },
+        error);
+    if (!read) {
         throw std::runtime_error(error);
     }
     stream.Finish();
-    return itinerary;
+    cutWholeLines();
+    return pieces;
 }
 
 } // namespace
@@ -62,7 +84,7 @@ void RouteUpload::UploadNextRoute(TFileChangeThread& watcher, TPDAConnectThread&
         m_failures.erase(path);
         return;
     }
-    const std::string itinerary = ConvertRouteList(path);
+    const std::vector<std::string> itinerary = ConvertRouteList(path);
     if (itinerary.empty()) {
         m_failures.erase(path);
         return;
@@ -102,8 +124,8 @@ void RouteUpload::UploadNextRoute(TFileChangeThread& watcher, TPDAConnectThread&
     // Queued again, behind the lists already waiting, so that a later tick tries once more. The watcher may
     // queue the same path meanwhile: the look-up and the append happen under one hold of the lock.
     ListHold hold(*queue);
-    if (hold.Lines().IndexOf(path) < 0) {
-        hold.Lines().Add(path);
+    if (hold->IndexOf(path) < 0) {
+        hold->Add(path);
     }
 }
 

@@ -11,10 +11,6 @@
 namespace kalmo::test {
 namespace {
 
-const std::string Route =
-    "Start bei Abzweig (840305,4812345) Ulm.\r\nZiel bei Rathaus (1053420,4822000) Augsburg.\r\n";
-const std::string Itinerary = "867514|4820958|Ulm|0|\r\n1089500|4836667|Augsburg|2|\r\n";
-
 class EndToEndTest : public testing::TestWithParam<int> {};
 
 TEST_P(EndToEndTest, RouteListArrivesAndTheSignalClosesTheWindow) {

@@ -15,6 +15,10 @@ namespace kalmo::test {
 
 namespace fs = std::filesystem;
 
+const std::string Route =
+    "Start bei Abzweig (840305,4812345) Ulm.\r\nZiel bei Rathaus (1053420,4822000) Augsburg.\r\n";
+const std::string Itinerary = "867514|4820958|Ulm|0|\r\n1089500|4836667|Augsburg|2|\r\n";
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -84,11 +88,15 @@ void KalmoProcess::Start(const fs::path& watched) {
         if (::chdir(m_folder.c_str()) != 0 || errorFile < 0 || ::dup2(errorFile, STDERR_FILENO) < 0) {
             ::_exit(126);
         }
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("QT_QPA_PLATFORM", onScreen ? "xcb" : "offscreen", 1);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         ::setenv("RAPI_DEVICE_ROOT", deviceRoot.c_str(), 1);
         ::unsetenv("RAPI_CONNECT_DELAY_MS");
-        ::unsetenv("RAPI_DEBUG");
+        if (traceLibrary) {
+            ::setenv("RAPI_DEBUG", "1", 1);
+        } else {
+            ::unsetenv("RAPI_DEBUG");
+        }
         if (faults.empty()) {
             ::unsetenv("RAPI_FAULTS");
         } else {

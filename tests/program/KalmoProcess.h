@@ -11,6 +11,10 @@ namespace kalmo::test {
 
 using namespace std::chrono_literals;
 
+// A route list with two way points, and the itinerary made of it.
+extern const std::string Route;
+extern const std::string Itinerary;
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 // Polls the condition until it holds or the time is up; whether it held at the end.
@@ -42,6 +46,10 @@ public:
     bool withLibrary = true;
     std::string faults;
     std::vector<std::string> arguments;
+    // RAPI.DLL tells every call on the program's standard error.
+    bool traceLibrary = false;
+    // The window on the X server of the environment (DISPLAY) instead of offscreen.
+    bool onScreen = false;
 
     // Copies the program and starts it; waits until it watches `watched` unless that is empty.
     void Start(const std::filesystem::path& watched);

@@ -13,10 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Route =
-    "Start bei Abzweig (840305,4812345) Ulm.\r\nZiel bei Rathaus (1053420,4822000) Augsburg.\r\n";
-const std::string Itinerary = "867514|4820958|Ulm|0|\r\n1089500|4836667|Augsburg|2|\r\n";
-
 // The text between the first begin and the end behind it, or empty.
 std::string Between(const std::string& text, const std::string& begin, const std::string& end) {
     const std::size_t from = text.find(begin);

@@ -1,7 +1,7 @@
 // Writes the settings file in its folder through the storage again and again, one generation after the other,
 // until it is killed. It prints each generation once it is written.
-#include "tests/settings/IniGeneration.h"
 #include "settings/IniFileStorage.h"
+#include "tests/settings/IniGeneration.h"
 
 #include <cstdio>
 #include <string>

@@ -112,6 +112,11 @@ TEST_F(EvaluationTest, RouteFolderListingTakesEveryTxtEntryOnce) {
     TempFolder other("kalmo-other-");
     WriteFile(RouteFolder() / "Route.txt", "x");
     WriteFile(RouteFolder() / "UPPER.TXT", "x");
+    // A file nobody may read is listed all the same, as a search by name finds it.
+    WriteFile(RouteFolder() / "h.txt", "x");
+#ifndef _WIN32
+    fs::permissions(RouteFolder() / "h.txt", fs::perms::none);
+#endif
     fs::create_directory(RouteFolder() / "x.txt");
     WriteFile(RouteFolder() / ".txt", "x");
     WriteFile(RouteFolder() / ".versteckt.txt", "x");
@@ -121,7 +126,7 @@ TEST_F(EvaluationTest, RouteFolderListingTakesEveryTxtEntryOnce) {
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
 
     RunTick();
-    const Names first = {"Route.txt", "UPPER.TXT", "x.txt"};
+    const Names first = {"Route.txt", "UPPER.TXT", "h.txt", "x.txt"};
     EXPECT_EQ(SortedEntries(FileList::Pc), first);
     fs::remove(RouteFolder() / "Route.txt");
     RunTick();
@@ -131,7 +136,7 @@ TEST_F(EvaluationTest, RouteFolderListingTakesEveryTxtEntryOnce) {
     // already.
     Logic().FolderChosen(Text(other.Path()));
     RunTick();
-    EXPECT_EQ(SortedEntries(FileList::Pc), (Names{"Route.txt", "UPPER.TXT", "neu.txt", "x.txt"}));
+    EXPECT_EQ(SortedEntries(FileList::Pc), (Names{"Route.txt", "UPPER.TXT", "h.txt", "neu.txt", "x.txt"}));
 }
 
 // After the user picks another folder the watcher still watches the first one, as the notice says. A route
