@@ -10,7 +10,6 @@
 
 #include <commctrl.h>
 #include <stdexcept>
-#include <vector>
 
 namespace kalmo {
 namespace {
