@@ -18,8 +18,8 @@ namespace {
 constexpr std::size_t PieceSize = 1 << 20;
 constexpr unsigned MaxThreads = 4;
 
-// Where a piece may end so that no line, and no CR LF pair, is cut: after the last LF, or after the last CR that
-// is not the final byte (a final CR may be the first half of a CR LF). npos when there is no such place.
+// Where a piece may end so that no line, and no CR LF pair, is cut: after the last LF, or after the last CR
+// that is not the final byte (a final CR may be the first half of a CR LF). npos when there is no such place.
 std::size_t LastCut(std::string_view bytes) {
     for (std::size_t i = bytes.size(); i-- > 0;) {
         if (bytes[i] == '\n' || (bytes[i] == '\r' && i + 1 < bytes.size())) {
@@ -83,7 +83,8 @@ struct RouteListConverter::Piece {
     void Convert() {
         output.clear();
         ItineraryStream stream(output);
-        endsText = !ForEachRouteLine(input.View(), [&stream](std::string_view line) { stream.AddLine(line); });
+        endsText =
+            !ForEachRouteLine(input.View(), [&stream](std::string_view line) { stream.AddLine(line); });
         hasWayPoints = stream.HasWayPoints();
     }
 
@@ -99,7 +100,8 @@ struct RouteListConverter::Piece {
     std::exception_ptr error;
 };
 
-RouteListConverter::RouteListConverter() : m_threads(std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads)) {
+RouteListConverter::RouteListConverter()
+    : m_threads(std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads)) {
     for (unsigned i = 0; i < m_threads; ++i) {
         m_pieces.push_back(std::make_unique<Piece>());
     }
@@ -111,9 +113,13 @@ bool RouteListConverter::ReadPiece(int fd, Piece& piece, bool& endOfInput) {
     ReadBuffer& input = piece.input;
     input.Assign(m_carry);
     m_carry.clear();
-    // Read until the piece holds a whole line at least, so that a line longer than a piece is not cut.
+    // Read until the piece holds a whole line at least, so that a line longer than a piece is not cut. Only
+    // the bytes that a read brings are searched for a place to cut, and the last byte before them (a final CR
+    // is no place to cut until the next byte is known): a line of many megabytes is searched once, not after
+    // every read.
     std::size_t cut = std::string::npos;
     while (cut == std::string::npos || input.View().size() < PieceSize) {
+        const std::size_t searchFrom = input.View().empty() ? 0 : input.View().size() - 1;
         const ssize_t count = input.ReadMore(fd, PieceSize);
         if (count < 0) {
             return false;
@@ -124,13 +130,17 @@ bool RouteListConverter::ReadPiece(int fd, Piece& piece, bool& endOfInput) {
         }
         // Nothing after a byte 0 counts: stop reading there, or an endless input without line breaks (a
         // device, a binary file) would be read without end.
-        const std::string_view fresh = input.View().substr(input.View().size() - static_cast<std::size_t>(count));
+        const std::string_view fresh =
+            input.View().substr(input.View().size() - static_cast<std::size_t>(count));
         if (const std::size_t zero = fresh.find('\0'); zero != std::string_view::npos) {
             input.Truncate(input.View().size() - fresh.size() + zero + 1);
             endOfInput = true;
             break;
         }
-        cut = LastCut(input.View());
+        if (const std::size_t found = LastCut(input.View().substr(searchFrom));
+            found != std::string_view::npos) {
+            cut = searchFrom + found;
+        }
     }
     if (!endOfInput && cut != std::string::npos) {
         m_carry.assign(input.View().substr(cut));
@@ -229,7 +239,8 @@ RouteListConverter::Outcome RouteListConverter::Convert(int fd, const Writer& wr
                         return;
                     }
                 }
-                // Only the holder of the turn writes; the lock hand-over orders its writes after the last ones.
+                // Only the holder of the turn writes; the lock hand-over orders its writes after the last
+                // ones.
                 const bool written = writePiece(piece);
                 if (!written) {
                     stop(Outcome::WriteFailed, errno);
@@ -261,8 +272,8 @@ RouteListConverter::Outcome RouteListConverter::Convert(int fd, const Writer& wr
                 workers.emplace_back(work, std::ref(*m_pieces[i]), false);
             }
         } catch (const std::exception&) {
-            // No more threads to be had (a process limit, no memory for a stack): the pieces are handed out as
-            // they are read, so the threads that did start, the calling one among them, do all the work.
+            // No more threads to be had (a process limit, no memory for a stack): the pieces are handed out
+            // as they are read, so the threads that did start, the calling one among them, do all the work.
         }
         work(*m_pieces[0], true);
     }

@@ -11,11 +11,11 @@ namespace kalmo {
 
 // Converts a route list read from a descriptor into itinerary bytes handed to a writer in order. The input is
 // read in pieces cut after line breaks. As many threads as the machine has cores (up to four, the calling
-// thread among them) each read a piece in turn, convert it while the others read and convert theirs, and write
-// it once the pieces before it are written; so memory stays at a few megabytes whatever the size of the list
-// (a piece always holds whole lines, so a single line of many megabytes is held whole).
-// A route list of one piece is converted on the calling thread alone. The writer is called on any of these
-// threads, never on two at once.
+// thread among them) each read a piece in turn, convert it while the others read and convert theirs, and
+// write it once the pieces before it are written; so memory stays at a few megabytes whatever the size of the
+// list (a piece always holds whole lines, so a single line of many megabytes is held whole). A route list of
+// one piece is converted on the calling thread alone. The writer is called on any of these threads, never on
+// two at once.
 class RouteListConverter {
 public:
     enum class Outcome { Written, NoWayPoints, ReadFailed, WriteFailed };
