@@ -2,16 +2,19 @@
 
 #include "conversion/ItineraryName.h"
 #include "conversion/RouteListLoader.h"
-#include "tools/RouteListConverter.h"
 #include "platform/FileIo.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "platform/TextCompare.h"
+#include "tools/ItnOptions.h"
+#include "tools/RouteListConverter.h"
 
 #include <cerrno>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #ifndef KALMO_VERSION
@@ -52,7 +55,9 @@ int UsageError(int errFd, const std::string& message) {
 // end, so a reader never sees half an itinerary and a failure leaves any earlier file as it was.
 class ItinerarySink {
 public:
-    static ItinerarySink ToDescriptor(int fd, std::string name) { return ItinerarySink(fd, std::move(name), {}); }
+    static ItinerarySink ToDescriptor(int fd, std::string name) {
+        return ItinerarySink(fd, std::move(name), {});
+    }
     static ItinerarySink ToFile(std::string path) { return ItinerarySink(-1, path, path); }
 
     ~ItinerarySink() { Discard(); }
@@ -78,8 +83,8 @@ public:
         if (m_fd < 0 && !OpenTemporary()) {
             return false;
         }
-        const bool ok = FlushToDisk(m_fd) && CloseFile(std::exchange(m_fd, -1)) &&
-                        RenameOver(m_tempPath, *m_finalPath);
+        const bool ok =
+            FlushToDisk(m_fd) && CloseFile(std::exchange(m_fd, -1)) && RenameOver(m_tempPath, *m_finalPath);
         if (ok) {
             m_tempPath.clear();
         }
@@ -116,57 +121,45 @@ private:
     std::string m_tempPath;
 };
 
-struct Options {
-    std::optional<std::string> outputDir;
-    std::vector<std::string> routes;
-};
-
 } // namespace
 
 int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
-    Options options;
-    bool onlyOperands = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
-            options.routes.push_back(arg);
-        } else if (arg == "--") {
-            onlyOperands = true;
-        } else if (arg == "-h" || arg == "--help") {
-            WriteAll(outFd, Usage);
-            return 0;
-        } else if (arg == "--version") {
-            WriteAll(outFd, "kalmo-itn " KALMO_VERSION "\n");
-            return 0;
-        } else if (arg == "-o" || arg == "--output") {
-            if (i + 1 == args.size()) {
-                return UsageError(errFd, "Nach " + arg + " fehlt das Verzeichnis.");
-            }
-            options.outputDir = args[++i];
-        } else if (arg.starts_with("--output=")) {
-            options.outputDir = arg.substr(9);
-        } else if (arg.starts_with("-o")) {
-            options.outputDir = arg.substr(2);
-        } else {
-            return UsageError(errFd, "Unbekannte Option " + arg + ".");
-        }
+    ItnOptions options;
+    std::string usageError;
+    if (!ParseItnOptions(args, options, usageError)) {
+        return UsageError(errFd, usageError);
     }
-    if (options.routes.empty()) {
-        return UsageError(errFd, "Keine Wegliste angegeben.");
+    if (options.help) {
+        WriteAll(outFd, Usage);
+        return 0;
     }
-    if (!options.outputDir && options.routes.size() > 1) {
-        return UsageError(errFd, "Ohne -o wird genau eine Wegliste umgewandelt.");
-    }
-    if (options.outputDir && options.outputDir->empty()) {
-        return UsageError(errFd, "Das Verzeichnis nach -o ist leer.");
+    if (options.version) {
+        WriteAll(outFd, "kalmo-itn " KALMO_VERSION "\n");
+        return 0;
     }
 
     RouteListConverter converter;
+    // The itinerary files written in this run, by the name the handheld's card knows them by (it ignores
+    // letter case), with the route list each came from: a later route list of the same name must not replace
+    // one.
+    struct Written {
+        std::string path;
+        std::string route;
+    };
+    std::unordered_map<std::string, Written> written;
     int exitCode = 0;
     for (const std::string& route : options.routes) {
         const bool fromStdin = route == "-";
-        if (fromStdin && options.outputDir) {
-            return UsageError(errFd, "Mit -o braucht jede Wegliste einen Dateinamen.");
+        std::string target;
+        if (options.outputDir) {
+            target = JoinPath(*options.outputDir, ItineraryFileName(route));
+            if (const auto earlier = written.find(FoldCase(ItineraryFileName(route)));
+                earlier != written.end()) {
+                Say(errFd, "Datei " + earlier->second.path + " wurde in diesem Lauf schon aus " +
+                               earlier->second.route + " geschrieben; " + route + " wird nicht umgewandelt.");
+                exitCode = 1;
+                continue;
+            }
         }
         const int inFd = fromStdin ? StandardInput : OpenForReading(route);
         if (inFd < 0) {
@@ -174,9 +167,8 @@ int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
             exitCode = 1;
             continue;
         }
-        ItinerarySink sink = options.outputDir
-                                 ? ItinerarySink::ToFile(JoinPath(*options.outputDir, ItineraryFileName(route)))
-                                 : ItinerarySink::ToDescriptor(outFd, {});
+        ItinerarySink sink =
+            options.outputDir ? ItinerarySink::ToFile(target) : ItinerarySink::ToDescriptor(outFd, {});
         using Outcome = RouteListConverter::Outcome;
         Outcome outcome = Outcome::Written;
         int error = 0;
@@ -198,6 +190,9 @@ int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
         }
         switch (outcome) {
         case Outcome::Written:
+            if (options.outputDir) {
+                written.emplace(FoldCase(ItineraryFileName(route)), Written{target, route});
+            }
             break;
         case Outcome::NoWayPoints:
             Say(errFd, "Keine Wegpunkte in " + (fromStdin ? std::string("der Standardeingabe") : route) +
@@ -210,8 +205,7 @@ int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
             break;
         case Outcome::WriteFailed:
             sink.Discard();
-            Say(errFd, (sink.Name().empty() ? std::string("Die Standardausgabe")
-                                            : "Datei " + sink.Name()) +
+            Say(errFd, (sink.Name().empty() ? std::string("Die Standardausgabe") : "Datei " + sink.Name()) +
                            " kann nicht geschrieben werden. " + SystemErrorText(error));
             exitCode = 1;
             break;
