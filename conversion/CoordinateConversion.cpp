@@ -5,23 +5,37 @@
 namespace kalmo {
 namespace {
 
-constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                              "8081828384858687888990919293949596979899";
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-} // namespace
-
-std::size_t FormatCoordinate(std::int32_t value, char* out) {
-    const bool negative = value < 0;
-    const std::uint64_t magnitude =
-        negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(value)) : static_cast<std::uint64_t>(value);
+// The itinerary's coordinate without its sign.
+inline std::uint64_t ConvertMagnitude(std::uint64_t magnitude) {
     const std::uint64_t degrees = magnitude / 100000;
     const std::uint64_t minutes = magnitude / 1000 % 100;
     const std::uint64_t tenths = magnitude % 1000;
     // (M / 60 + T / 36000) * 100000 is exactly (M * 600 + T) * 25 / 9, which is never a half away from an
     // integer, so rounding it in integers gives the floating-point result.
     const std::uint64_t fraction = ((minutes * 600 + tenths) * 50 + 9) / 18;
-    std::uint64_t total = degrees * 100000 + fraction;
+    return degrees * 100000 + fraction;
+}
+
+inline std::uint64_t Magnitude(std::int32_t value) {
+    return value < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(value))
+                     : static_cast<std::uint64_t>(value);
+}
+
+} // namespace
+
+std::int64_t ConvertCoordinateValue(std::int32_t value) {
+    const auto converted = static_cast<std::int64_t>(ConvertMagnitude(Magnitude(value)));
+    return value < 0 ? -converted : converted;
+}
+
+std::size_t FormatCoordinate(std::int32_t value, char* out) {
+    const bool negative = value < 0;
+    std::uint64_t total = ConvertMagnitude(Magnitude(value));
 
     // At least five digits are written; the count is known first, so the digits go straight to their places,
     // two at a time from the right.

@@ -18,4 +18,7 @@ std::string ConvertCoordinate(std::int32_t value);
 // The same text, written to out (room for MaxCoordinateTextLength bytes); returns its length.
 std::size_t FormatCoordinate(std::int32_t value, char* out);
 
+// The itinerary's coordinate as a number: hundred-thousandths of a degree, with the sign of value.
+std::int64_t ConvertCoordinateValue(std::int32_t value);
+
 } // namespace kalmo

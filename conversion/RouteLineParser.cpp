@@ -31,7 +31,8 @@ RouteLineView ParseRouteLineView(std::string_view line) {
         }
         const std::string_view nameField = line.substr(pos);
         // The planner puts a blank before the name and a full stop after it; whatever they are, both go.
-        result.Name = nameField.size() > 2 ? nameField.substr(1, nameField.size() - 2) : std::string_view("-");
+        result.Name =
+            nameField.size() > 2 ? nameField.substr(1, nameField.size() - 2) : std::string_view("-");
         return result;
     }
 }

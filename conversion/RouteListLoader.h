@@ -11,8 +11,8 @@ namespace kalmo {
 const char* FindRouteLineBreak(const char* p, const char* end);
 
 // Calls onLine(std::string_view) for each line of a whole text, as the splitter below would: a line ends at
-// CR LF, at a lone CR or at a lone LF; a final break yields no empty last line; a byte 0 ends the text. Returns
-// false when a byte 0 ended it. For texts held whole, without the cost of a function object per line.
+// CR LF, at a lone CR or at a lone LF; a final break yields no empty last line; a byte 0 ends the text.
+// Returns false when a byte 0 ended it. For texts held whole, without the cost of a function object per line.
 template <typename OnLine> bool ForEachRouteLine(std::string_view text, OnLine&& onLine) {
     const char* p = text.data();
     const char* const end = p + text.size();

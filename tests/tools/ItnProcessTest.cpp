@@ -150,7 +150,8 @@ TEST_F(ItnProcessTest, ItineraryNamesClashWithoutRegardToCase) {
     EXPECT_EQ(ReadFile(Path("o/R.itn")), Itinerary(WayPoints(1, 2)));
     for (const char* later : {"b/R.txt", "c/r.TXT"}) {
         EXPECT_NE(m_err.find("Datei " + Path("o/R.itn") + " wurde in diesem Lauf schon aus " +
-                             Path("a/R.txt") + " geschrieben; " + Path(later) + " wird nicht umgewandelt."),
+                             Path("a/R.txt") + " geschrieben; aus " + Path(later) +
+                             " wird nichts geschrieben."),
                   std::string::npos)
             << m_err;
     }
