@@ -1,7 +1,10 @@
 #include "bench/RouteGenerator.h"
 #include "conversion/ItineraryBuilder.h"
 #include "conversion/RouteListLoader.h"
+#include "tools/GpxFormat.h"
+#include "tools/ItineraryFormat.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -55,6 +58,33 @@ void BM_SplitRouteLines(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * RouteText().size()));
 }
 BENCHMARK(BM_SplitRouteLines)->Unit(benchmark::kMillisecond);
+
+// kalmo-itn's builders, a piece at a time on one thread, as each of its threads runs them.
+template <typename Format> void ConvertPieces(benchmark::State& state, const Format& format) {
+    const std::string& text = RouteText();
+    constexpr std::size_t PieceSize = 128 << 10;
+    kalmo::ConvertedPiece piece;
+    for (auto _ : state) {
+        for (std::size_t offset = 0; offset < text.size();) {
+            std::size_t end = text.find('\n', std::min(offset + PieceSize, text.size() - 1)) + 1;
+            end = end == 0 ? text.size() : end;
+            format.Convert(std::string_view(text).substr(offset, end - offset), piece);
+            benchmark::DoNotOptimize(piece.bytes.data());
+            offset = end;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_ItineraryPieces(benchmark::State& state) {
+    ConvertPieces(state, kalmo::ItineraryFormat());
+}
+BENCHMARK(BM_ItineraryPieces)->Unit(benchmark::kMillisecond);
+
+void BM_GpxPieces(benchmark::State& state) {
+    ConvertPieces(state, kalmo::GpxFormat(kalmo::TextEncoding::Windows1252));
+}
+BENCHMARK(BM_GpxPieces)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

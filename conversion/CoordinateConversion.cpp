@@ -1,5 +1,6 @@
 #include "conversion/CoordinateConversion.h"
 
+#include <bit>
 #include <cstring>
 
 namespace kalmo {
@@ -36,6 +37,30 @@ std::int64_t ConvertCoordinateValue(std::int32_t value) {
 std::size_t FormatCoordinate(std::int32_t value, char* out) {
     const bool negative = value < 0;
     std::uint64_t total = ConvertMagnitude(Magnitude(value));
+
+    if (std::endian::native == std::endian::little && total < 100000000) {
+        // Every coordinate on the globe: eight digits put together in a register, two at a time (the first
+        // character in the lowest byte), of which the last five to eight are written at once.
+        const auto high = static_cast<std::uint32_t>(total / 10000);
+        const auto low = static_cast<std::uint32_t>(total % 10000);
+        const auto pair = [](std::uint32_t twoDigits) {
+            std::uint16_t characters = 0;
+            std::memcpy(&characters, DigitPairs + twoDigits * 2, 2);
+            return static_cast<std::uint64_t>(characters);
+        };
+        std::uint64_t eight =
+            pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
+        const std::size_t count = total >= 10000000 ? 8 : total >= 1000000 ? 7 : total >= 100000 ? 6 : 5;
+        eight >>= 8 * (8 - count);
+        std::size_t length = count;
+        if (negative) {
+            *out++ = '-';
+            ++length;
+        }
+        // Eight bytes go out; the ones past the digits are written over by whatever follows.
+        std::memcpy(out, &eight, 8);
+        return length;
+    }
 
     // At least five digits are written; the count is known first, so the digits go straight to their places,
     // two at a time from the right.

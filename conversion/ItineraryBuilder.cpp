@@ -85,13 +85,9 @@ unsigned WordsIn(std::string_view line) {
     return words;
 }
 
-// AppendWayPoint, with prefix written in front of the fields when the line is a way point. The fields are put
-// together on the stack and appended at once: a route list has millions of lines.
-bool AppendWayPointAfter(std::string_view prefix, std::string_view line, std::string& out) {
-    RouteLineView parsed;
-    if (!ParseWayPoint(line, parsed)) {
-        return false;
-    }
+// The fields, with prefix written in front of them. They are put together on the stack and appended at once:
+// a route list has millions of lines.
+void AppendFieldsAfter(std::string_view prefix, const RouteLineView& parsed, std::string& out) {
     constexpr std::size_t FixedPart = 8 + 2 * MaxCoordinateTextLength + 3;
     char small[256];
     std::string large;
@@ -118,6 +114,15 @@ bool AppendWayPointAfter(std::string_view prefix, std::string_view line, std::st
     }
     *p++ = '|';
     out.append(start, static_cast<std::size_t>(p - start));
+}
+
+// AppendWayPoint, with prefix written in front of the fields when the line is a way point.
+bool AppendWayPointAfter(std::string_view prefix, std::string_view line, std::string& out) {
+    RouteLineView parsed;
+    if (!ParseWayPoint(line, parsed)) {
+        return false;
+    }
+    AppendFieldsAfter(prefix, parsed, out);
     return true;
 }
 
@@ -129,6 +134,10 @@ bool ParseWayPoint(std::string_view line, RouteLineView& wayPoint) {
     }
     wayPoint = ParseRouteLineView(line);
     return !wayPoint.Name.empty();
+}
+
+void AppendWayPointFields(const RouteLineView& wayPoint, std::string& out) {
+    AppendFieldsAfter({}, wayPoint, out);
 }
 
 bool AppendWayPoint(std::string_view line, std::string& out) {

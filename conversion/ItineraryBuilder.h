@@ -17,6 +17,10 @@ inline constexpr std::string_view ItineraryTypeDestination = "2|\r\n";
 // the parser took from it (the name as it stands, "|" included).
 bool ParseWayPoint(std::string_view line, RouteLineView& wayPoint);
 
+// Appends a way point's itinerary fields "longitude|latitude|name|" to out, with "|" left out of the name (a
+// name of nothing but "|" becomes "-").
+void AppendWayPointFields(const RouteLineView& wayPoint, std::string& out);
+
 // If the route list line is a way point, appends its itinerary fields "longitude|latitude|name|" to out and
 // returns true. A way point has a usable coordinate group, contains "bei" and none of "rechts", "links" and
 // "geradeaus" (all case-sensitive, anywhere in the line). A "|" in the name would shift the fields for the

@@ -4,6 +4,38 @@
 
 namespace kalmo {
 
+namespace {
+
+// The planner's own form "(digits,digits)" at open, each run of one to nine digits, read in one pass; the
+// position after its ")", or 0 when the group has another form (the general rules then decide).
+std::size_t PlainGroupEnd(std::string_view line, std::size_t open, std::int32_t& first,
+                          std::int32_t& second) {
+    const auto digits = [&line](std::size_t pos, std::int32_t& value) {
+        const std::size_t start = pos;
+        value = 0;
+        while (pos < line.size() && pos - start < 9) {
+            const auto digit = static_cast<unsigned>(line[pos] - '0');
+            if (digit > 9) {
+                break;
+            }
+            value = value * 10 + static_cast<std::int32_t>(digit);
+            ++pos;
+        }
+        return pos == start ? std::string_view::npos : pos;
+    };
+    const std::size_t comma = digits(open + 1, first);
+    if (comma == std::string_view::npos || comma == line.size() || line[comma] != ',') {
+        return 0;
+    }
+    const std::size_t close = digits(comma + 1, second);
+    if (close == std::string_view::npos || close == line.size() || line[close] != ')') {
+        return 0;
+    }
+    return close + 1;
+}
+
+} // namespace
+
 RouteLineView ParseRouteLineView(std::string_view line) {
     // Groups are tried left to right, each at most once; a group ends at the first ")" after its "(".
     std::size_t pos = 0;
@@ -11,6 +43,15 @@ RouteLineView ParseRouteLineView(std::string_view line) {
         const std::size_t open = line.find('(', pos);
         if (open == std::string_view::npos) {
             return {};
+        }
+        // Nearly every group is plain digits: with no ")" or "," among them, the first ")" ends it and the
+        // first "," splits it, as the general rules say.
+        RouteLineView plain;
+        if (const std::size_t end = PlainGroupEnd(line, open, plain.First, plain.Second); end != 0) {
+            const std::string_view nameField = line.substr(end);
+            plain.Name =
+                nameField.size() > 2 ? nameField.substr(1, nameField.size() - 2) : std::string_view("-");
+            return plain;
         }
         pos = open + 1;
         const std::size_t close = line.find(')', pos);

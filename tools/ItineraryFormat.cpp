@@ -1,7 +1,7 @@
 #include "tools/ItineraryFormat.h"
 
 #include "conversion/ItineraryBuilder.h"
-#include "conversion/RouteListLoader.h"
+#include "conversion/WayPointScanner.h"
 
 namespace kalmo {
 
@@ -9,15 +9,12 @@ void ItineraryFormat::Convert(std::string_view text, ConvertedPiece& piece) cons
     piece.bytes.clear();
     piece.ends.clear();
     piece.leftOut.clear();
-    std::size_t lines = 0;
-    piece.endsText = !ForEachRouteLine(text, [&piece, &lines](std::string_view line) {
-        ++lines;
-        if (AppendWayPoint(line, piece.bytes)) {
+    piece.endsText =
+        !ForEachWayPoint(text, piece.lines, [&piece](std::size_t, const RouteLineView& wayPoint) {
+            AppendWayPointFields(wayPoint, piece.bytes);
             piece.bytes.append(ItineraryTypeVia);
             piece.ends.push_back(piece.bytes.size());
-        }
-    });
-    piece.lines = lines;
+        });
 }
 
 void ItineraryFormat::MarkLast(std::string& wayPoint) const {
