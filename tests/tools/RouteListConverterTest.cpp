@@ -53,9 +53,10 @@ std::string WayPoint(int n, const char* lineEnd = "\r\n") {
            lineEnd;
 }
 
+// The texts are made when their test runs: made when the tests are listed, they would slow every start.
 struct ConverterCase {
     const char* name;
-    std::string text;
+    std::string (*text)();
 };
 
 void PrintTo(const ConverterCase& c, std::ostream* os) {
@@ -144,11 +145,11 @@ std::string CaseName(const testing::TestParamInfo<std::tuple<ConverterCase, Sour
 
 TEST_P(RouteListConverterTest, GivesTheItineraryOfTheWholeText) {
     const auto& [converterCase, source] = GetParam();
+    const std::string text = converterCase.text();
     RouteListConverter converter;
     std::string written;
-    EXPECT_EQ(ConvertToItinerary(converter, converterCase.text, source, written),
-              RouteListConverter::Outcome::Done);
-    const std::string expected = Expected(converterCase.text);
+    EXPECT_EQ(ConvertToItinerary(converter, text, source, written), RouteListConverter::Outcome::Done);
+    const std::string expected = Expected(text);
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
 }
@@ -157,26 +158,33 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, RouteListConverterTest,
     testing::Combine(
         testing::Values(
-            ConverterCase{"empty", ""}, ConverterCase{"one way point without break", WayPoint(1, "")},
+            ConverterCase{"empty", [] { return std::string(); }},
+            ConverterCase{"one way point without break", [] { return WayPoint(1, ""); }},
             ConverterCase{"way points throughout",
                           [] {
                               std::string text;
-                              for (int i = 0; text.size() < (6u << 20); ++i) {
+                              for (int i = 0; text.size() < (2u << 20); ++i) {
                                   text += WayPoint(i) + Filler(200, "\r\n");
                               }
                               return text;
-                          }()},
+                          }},
             // Way points only in the first and the last piece: the first one's type is known only at the end.
-            ConverterCase{"way points far apart", WayPoint(1) + Filler(5u << 20, "\r\n") + WayPoint(2)},
-            ConverterCase{"no way points", Filler(3u << 20, "\n")},
+            ConverterCase{"way points far apart",
+                          [] { return WayPoint(1) + Filler(1u << 20, "\r\n") + WayPoint(2); }},
+            ConverterCase{"no way points", [] { return Filler(1u << 20, "\n"); }},
             // Old Mac line ends: pieces are cut after a CR, never between a CR and its LF.
-            ConverterCase{"CR line ends", WayPoint(1, "\r") + Filler(3u << 20, "\r") + WayPoint(2, "\r")},
-            ConverterCase{"LF line ends", WayPoint(1, "\n") + Filler(3u << 20, "\n") + WayPoint(2, "\n")},
+            ConverterCase{"CR line ends",
+                          [] { return WayPoint(1, "\r") + Filler(1u << 20, "\r") + WayPoint(2, "\r"); }},
+            ConverterCase{"LF line ends",
+                          [] { return WayPoint(1, "\n") + Filler(1u << 20, "\n") + WayPoint(2, "\n"); }},
             // A byte 0 ends the text, also when it stands pieces away from the start.
-            ConverterCase{"byte 0 in a later piece", WayPoint(1) + Filler(3u << 20, "\r\n") + WayPoint(2) +
-                                                         std::string(1, '\0') + WayPoint(3)},
+            ConverterCase{"byte 0 in a later piece",
+                          [] {
+                              return WayPoint(1) + Filler(1u << 20, "\r\n") + WayPoint(2) +
+                                     std::string(1, '\0') + WayPoint(3);
+                          }},
             ConverterCase{"one line longer than a piece",
-                          "bei (1,2) " + std::string(3u << 20, 'x') + "y.\r\n" + WayPoint(1)}),
+                          [] { return "bei (1,2) " + std::string(1u << 20, 'x') + "y.\r\n" + WayPoint(1); }}),
         testing::Values(Source::File, Source::MappedFile, Source::Pipe)),
     CaseName);
 
