@@ -2,7 +2,8 @@
 # Conversion speed and memory, each against a baseline measured in the same run:
 #   1. kalmo-itn on a generated 100 MB route list against `wc -l` on the same file (whole processes, output to
 #      /dev/null), and its peak memory against the file's size;
-#   2. the in-memory itinerary builder (Google Benchmark), in MB/s;
+#   1b. kalmo-itn -f gpx against itinerary output on the same file (paired runs);
+#   2. the in-memory builders (Google Benchmark), in MB/s, and the converter on a file read against mapped;
 #   3. kalmo-itn against GPSBabel (tomtom_itn, -x transform,rte=wpt) on the same 100,000 way points: speed and
 #      peak memory;
 #   4. kalmo-itn on one line of 64 MB against one line of 16 MB, from a file and through a pipe.
@@ -40,8 +41,22 @@ print(f"speed ratio    kalmo-itn runs at {r['ratio']*100:.1f}% of wc -l's speed,
 print(f"peak memory    {itn_kb/1024:.1f} MB = {itn_kb/size_kb:.3f} x the route list (goal: at most 3 x)")
 PY
 
-echo "== 2. in-memory builder"
-"$bin/kalmo_conversion_bench" --benchmark_filter=BM_BuildItinerary --benchmark_repetitions=5 \
+echo "== 1b. GPX against itineraries, the same ${megabytes} MB route list"
+bench/paired.py 21 "$bin/kalmo-itn" -f gpx "$work/route.txt" -- "$bin/kalmo-itn" "$work/route.txt" >"$work/gpx.json"
+gpx_kb=$(peak_kb "$bin/kalmo-itn" -f gpx "$work/route.txt")
+python3 - "$work/gpx.json" "$gpx_kb" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+print(f"kalmo-itn -f gpx {r['first']*1000:8.1f} ms, itinerary {r['second']*1000:8.1f} ms: GPX takes {r['ratio']:.2f} times"
+      f" as long, median of {r['runs']} pairs (quartiles {r['ratio_low']:.2f}-{r['ratio_high']:.2f}; goal: at most 2);"
+      f" peak memory {float(sys.argv[2])/1024:.1f} MB")
+PY
+
+echo "== 2. in-memory builders"
+"$bin/kalmo_conversion_bench" --benchmark_filter='BM_BuildItinerary|Pieces' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "median"
+# The converter on a 64 MB file, read or mapped into memory (kalmo-itn reads).
+"$bin/kalmo_conversion_bench" --benchmark_filter=BM_ConvertFile --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "median"
 
 echo "== 3. kalmo-itn against GPSBabel, 100,000 way points"

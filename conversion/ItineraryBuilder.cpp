@@ -90,10 +90,27 @@ unsigned WordsIn(std::string_view line) {
 void AppendFieldsAfter(std::string_view prefix, const RouteLineView& parsed, std::string& out) {
     constexpr std::size_t FixedPart = 8 + 2 * MaxCoordinateTextLength + 3;
     char small[256];
-    std::string large;
-    char* const start = parsed.Name.size() + FixedPart <= sizeof small
-                            ? small
-                            : (large.resize(parsed.Name.size() + FixedPart), large.data());
+    if (parsed.Name.size() + FixedPart > sizeof small) {
+        // A long name goes to out directly, in the runs between its "|": a name may be megabytes long.
+        char* p = std::copy(prefix.begin(), prefix.end(), small);
+        p += FormatCoordinate(parsed.First, p);
+        *p++ = '|';
+        p += FormatCoordinate(parsed.Second, p);
+        *p++ = '|';
+        out.append(small, static_cast<std::size_t>(p - small));
+        const std::size_t nameStart = out.size();
+        for (std::string_view rest = parsed.Name; !rest.empty();) {
+            const std::size_t bar = std::min(rest.find('|'), rest.size());
+            out.append(rest.substr(0, bar));
+            rest.remove_prefix(std::min(bar + 1, rest.size()));
+        }
+        if (out.size() == nameStart) {
+            out.push_back('-');
+        }
+        out.push_back('|');
+        return;
+    }
+    char* const start = small;
     char* p = start;
     p = std::copy(prefix.begin(), prefix.end(), p);
     p += FormatCoordinate(parsed.First, p);

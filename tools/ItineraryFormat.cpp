@@ -22,4 +22,8 @@ void ItineraryFormat::MarkLast(std::string& wayPoint) const {
                      ItineraryTypeDestination);
 }
 
+std::size_t ItineraryFormat::MarkedTail() const {
+    return ItineraryTypeVia.size();
+}
+
 } // namespace kalmo

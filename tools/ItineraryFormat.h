@@ -11,6 +11,7 @@ public:
     std::string_view Extension() const override { return ".itn"; }
     void Convert(std::string_view text, ConvertedPiece& piece) const override;
     void MarkLast(std::string& wayPoint) const override;
+    std::size_t MarkedTail() const override;
 };
 
 } // namespace kalmo

@@ -53,14 +53,18 @@ bool RouteWriter::Add(const ConvertedPiece& piece) {
         if (m_holding && !m_output.Write(m_held)) {
             return false;
         }
-        // As many as the part still takes go out at once, but the newest is held.
+        // As many as the part still takes go out at once, but the newest is held: without parts only what the
+        // mark of the last one may change, with parts all of it, as it may begin the next part too.
         const std::size_t room = m_maxPoints == 0 ? count : m_maxPoints - m_inPart;
         const std::size_t taken = std::min(room, count - next);
         const std::size_t newest = next + taken - 1;
-        if (!m_output.Write(bytes.substr(begin(next), begin(newest) - begin(next)))) {
+        const std::size_t newestSize = piece.ends[newest] - begin(newest);
+        const std::size_t held = m_maxPoints == 0 ? std::min(m_format.MarkedTail(), newestSize) : newestSize;
+        const std::size_t heldStart = piece.ends[newest] - held;
+        if (!m_output.Write(bytes.substr(begin(next), heldStart - begin(next)))) {
             return false;
         }
-        m_held.assign(bytes.substr(begin(newest), piece.ends[newest] - begin(newest)));
+        m_held.assign(bytes.substr(heldStart, held));
         m_holding = true;
         m_inPart += taken;
         next += taken;

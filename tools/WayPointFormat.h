@@ -47,6 +47,9 @@ public:
 
     // Makes a way point's text that of the last way point of its file.
     virtual void MarkLast(std::string&) const {}
+    // How many bytes at the end of a way point's text MarkLast may change: the rest can be written before the
+    // next way point shows whether it was the last.
+    virtual std::size_t MarkedTail() const { return 0; }
 };
 
 } // namespace kalmo
