@@ -36,7 +36,40 @@ std::int64_t ConvertCoordinateValue(std::int32_t value) {
 
 std::size_t FormatCoordinate(std::int32_t value, char* out) {
     const bool negative = value < 0;
-    std::uint64_t total = ConvertMagnitude(Magnitude(value));
+    const std::uint64_t magnitude = Magnitude(value);
+    // The common case: fewer than 1000 degrees, and minutes and tenths that make less than a whole degree.
+    // The degree digits stay as they are, and the five fraction digits follow them.
+    const auto rest = static_cast<std::uint32_t>(magnitude % 100000);
+    const std::uint32_t sixtieths = rest - rest / 1000 * 400; // M * 600 + T
+    if (std::endian::native == std::endian::little && magnitude < 100000000 && sixtieths < 36000) {
+        const auto degrees = static_cast<std::uint32_t>(magnitude / 100000);
+        const std::uint32_t fraction = (sixtieths * 50 + 9) / 18; // (M * 600 + T) * 25 / 9, rounded
+        const auto pair = [](std::uint32_t twoDigits) {
+            std::uint16_t characters = 0;
+            std::memcpy(&characters, DigitPairs + twoDigits * 2, 2);
+            return static_cast<std::uint64_t>(characters);
+        };
+        const std::uint32_t lastFour = fraction % 10000;
+        const std::uint64_t fractionText = static_cast<std::uint64_t>('0' + fraction / 10000) |
+                                           pair(lastFour / 100) << 8 | pair(lastFour % 100) << 24;
+        char* p = out;
+        if (negative) {
+            *p++ = '-';
+        }
+        if (degrees >= 100) {
+            *p++ = static_cast<char>('0' + degrees / 100);
+        }
+        if (degrees >= 10) {
+            std::memcpy(p, DigitPairs + degrees % 100 * 2, 2);
+            p += 2;
+        } else if (degrees > 0) {
+            *p++ = static_cast<char>('0' + degrees);
+        }
+        // Eight bytes go out; the ones past the digits are written over by whatever follows.
+        std::memcpy(p, &fractionText, 8);
+        return static_cast<std::size_t>(p - out) + 5;
+    }
+    std::uint64_t total = ConvertMagnitude(magnitude);
 
     if (std::endian::native == std::endian::little && total < 100000000) {
         // Every coordinate on the globe: eight digits put together in a register, two at a time (the first
@@ -86,7 +119,7 @@ std::size_t FormatCoordinate(std::int32_t value, char* out) {
 }
 
 std::string ConvertCoordinate(std::int32_t value) {
-    char text[MaxCoordinateTextLength];
+    char text[CoordinateBufferSize];
     return std::string(text, FormatCoordinate(value, text));
 }
 

@@ -88,7 +88,8 @@ unsigned WordsIn(std::string_view line) {
 // The fields, with prefix written in front of them. They are put together on the stack and appended at once:
 // a route list has millions of lines.
 void AppendFieldsAfter(std::string_view prefix, const RouteLineView& parsed, std::string& out) {
-    constexpr std::size_t FixedPart = 8 + 2 * MaxCoordinateTextLength + 3;
+    // The prefix, both coordinates (the second with the room it may write past itself), three "|", and "-".
+    constexpr std::size_t FixedPart = 8 + MaxCoordinateTextLength + CoordinateBufferSize + 4;
     char small[256];
     if (parsed.Name.size() + FixedPart > sizeof small) {
         // A long name goes to out directly, in the runs between its "|": a name may be megabytes long.

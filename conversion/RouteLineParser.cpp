@@ -2,6 +2,10 @@
 
 #include "conversion/IntegerText.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace kalmo {
 
 namespace {
@@ -11,6 +15,29 @@ namespace {
 std::size_t PlainGroupEnd(std::string_view line, std::size_t open, std::int32_t& first,
                           std::int32_t& second) {
     const auto digits = [&line](std::size_t pos, std::int32_t& value) {
+        if (std::endian::native == std::endian::little && line.size() - pos >= 8) {
+            // Eight bytes at once: how many digits lead them, and their value, without a loop.
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, line.data() + pos, 8);
+            // A byte is a digit when its high half is 3 and stays 3 with 6 added. A carry out of a byte (from
+            // 0xFA up, no digit) only reaches the bytes after it, which do not count.
+            const std::uint64_t notDigits =
+                ((bytes & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u) |
+                (((bytes + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u);
+            const auto count = static_cast<std::size_t>(std::countr_zero(notDigits)) / 8;
+            if (count == 0) {
+                return std::string_view::npos;
+            }
+            if (count < 8) {
+                // The digits moved to the top, zeros in front of them, then all eight read in three steps.
+                std::uint64_t number = (bytes << (8 * (8 - count))) | (0x3030303030303030u >> (8 * count));
+                number = ((number & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+                number = ((number & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+                number = ((number & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+                value = static_cast<std::int32_t>(number);
+                return pos + count;
+            }
+        }
         const std::size_t start = pos;
         value = 0;
         while (pos < line.size() && pos - start < 9) {

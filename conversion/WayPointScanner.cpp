@@ -1,5 +1,6 @@
 #include "conversion/WayPointScanner.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -33,16 +34,11 @@ bool OtherWordAt(std::string_view text, std::size_t pos) {
     }
 }
 
+using Masks = WayPointScanner::Masks;
+
 // The masks of the 64 bytes at p (which can be read up to p[65]): line breaks (CR and byte 0; LF apart),
 // where "bei" begins, and where "rec", "lin" or "ger" begins.
-struct Masks {
-    std::uint64_t breaks = 0; // CR and byte 0
-    std::uint64_t lineFeeds = 0;
-    std::uint64_t bei = 0;
-    std::uint64_t other = 0;
-};
-
-Masks BlockMasks(const char* p) {
+[[gnu::always_inline]] inline Masks BlockMasks(const char* p) {
     Masks masks;
 #ifdef __SSE2__
     const auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
@@ -96,7 +92,7 @@ __attribute__((target("avx2"))) inline std::uint64_t Bits(__m256i mask) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
 }
 
-__attribute__((target("avx2"))) Masks BlockMasksAvx2(const char* p) {
+__attribute__((target("avx2"), always_inline)) inline Masks BlockMasksAvx2(const char* p) {
     Masks masks;
     for (int part = 0; part < 2; ++part) {
         const char* const at = p + 32 * part;
@@ -118,14 +114,29 @@ __attribute__((target("avx2"))) Masks BlockMasksAvx2(const char* p) {
     return masks;
 }
 
-using BlockMaskFunction = Masks (*)(const char*);
+__attribute__((target("avx2"))) void BatchMasksAvx2(const char* p, Masks* out, std::size_t blocks) {
+    for (std::size_t block = 0; block < blocks; ++block) {
+        out[block] = BlockMasksAvx2(p + block * BlockSize);
+    }
+}
+#endif
 
-const BlockMaskFunction BlockMasksHere = [] {
+// A few blocks at a time, so that the constants are set up once for them.
+void BatchMasks(const char* p, Masks* out, std::size_t blocks) {
+    for (std::size_t block = 0; block < blocks; ++block) {
+        out[block] = BlockMasks(p + block * BlockSize);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+using BatchMaskFunction = void (*)(const char*, Masks*, std::size_t);
+
+const BatchMaskFunction BatchMasksHere = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? BlockMaskFunction{BlockMasksAvx2} : BlockMaskFunction{BlockMasks};
+    return __builtin_cpu_supports("avx2") ? BatchMaskFunction{BatchMasksAvx2} : BatchMaskFunction{BatchMasks};
 }();
 #else
-constexpr auto BlockMasksHere = BlockMasks;
+constexpr auto BatchMasksHere = BatchMasks;
 #endif
 
 } // namespace
@@ -134,21 +145,31 @@ bool WayPointScanner::LoadBlock() {
     if (m_blockBase >= m_text.size()) {
         return false;
     }
-    const std::size_t left = m_text.size() - m_blockBase;
-    Masks masks;
-    if (left >= BlockSize + Overhang) {
-        masks = BlockMasksHere(m_text.data() + m_blockBase);
-    } else {
-        // The end of the text, from a copy with room behind it; the bytes past the text count as nothing.
-        char tail[BlockSize + 32] = {};
-        std::memcpy(tail, m_text.data() + m_blockBase, left);
-        masks = BlockMasksHere(tail);
-        const std::uint64_t inText = left >= BlockSize ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
-        masks.breaks &= inText;
-        masks.lineFeeds &= inText;
-        masks.bei &= inText;
-        masks.other &= inText;
+    if (m_batchNext == m_batchSize) {
+        const std::size_t left = m_text.size() - m_blockBase;
+        m_batchNext = 0;
+        if (left >= BatchBlocks * BlockSize + Overhang) {
+            m_batchSize = BatchBlocks;
+            BatchMasksHere(m_text.data() + m_blockBase, m_batch, BatchBlocks);
+        } else {
+            // The end of the text, from a copy with room behind it; the bytes past the text count as nothing.
+            char tail[BatchBlocks * BlockSize + 32] = {};
+            std::memcpy(tail, m_text.data() + m_blockBase, left);
+            // (Up to two bytes may be left for one more round.)
+            m_batchSize = std::min((left + BlockSize - 1) / BlockSize, BatchBlocks);
+            BatchMasksHere(tail, m_batch, m_batchSize);
+            const std::size_t inLast = left - (m_batchSize - 1) * BlockSize;
+            if (inLast < BlockSize) {
+                const std::uint64_t inText = (std::uint64_t{1} << inLast) - 1;
+                Masks& last = m_batch[m_batchSize - 1];
+                last.breaks &= inText;
+                last.lineFeeds &= inText;
+                last.bei &= inText;
+                last.other &= inText;
+            }
+        }
     }
+    const Masks& masks = m_batch[m_batchNext++];
     // The LF of a CR LF ends no line of its own: it is left out here, and the CR's line end steps over it.
     // (A byte 0 among the breaks does no harm: nothing after it counts.)
     const std::uint64_t afterReturn =

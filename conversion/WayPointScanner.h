@@ -21,6 +21,15 @@ struct WordCandidate {
 // instead of line by line, and "bei" is found whole by them.
 class WayPointScanner {
 public:
+    // What the vector code finds in a block of 64 bytes, a bit for each byte.
+    struct Masks {
+        std::uint64_t breaks = 0; // CR and byte 0
+        std::uint64_t lineFeeds = 0;
+        std::uint64_t bei = 0;   // where "bei" begins
+        std::uint64_t other = 0; // where "rec", "lin" or "ger" begins
+    };
+    static constexpr std::size_t BatchBlocks = 4;
+
     explicit WayPointScanner(std::string_view text) : m_text(text) {}
 
     // Writes up to capacity more candidates, in order, and returns how many; 0 once the text is done.
@@ -38,6 +47,9 @@ private:
     std::string_view m_text;
     std::size_t m_blockBase = 0;
     bool m_blockLoaded = false;
+    Masks m_batch[BatchBlocks]; // the masks of the next few blocks, made together
+    std::size_t m_batchNext = 0;
+    std::size_t m_batchSize = 0;
     std::uint64_t m_breaks = 0; // CR, LF and byte 0 of the block not yet handled
     std::uint64_t m_bei = 0;    // where "bei" begins, not yet taken
     std::uint64_t m_other = 0;  // where "rec", "lin" or "ger" begins, not yet looked at

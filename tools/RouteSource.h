@@ -26,9 +26,9 @@ public:
     static constexpr std::size_t PieceSize = std::size_t{128} << 10;
 
     // The route list open at fd (which stays the caller's), as kalmo-itn reads it: read, whatever the file.
-    // Mapping a regular file saves the copy into the program, but touching the mapped pages costs more than
-    // the copy does on the machines this was measured on (bench/README.md): 100 MB took 157 ms instead of
-    // 92 ms.
+    // Mapping a regular file saves the kernel's copy into the program, but every page mapped afresh costs
+    // more than its copy where this was measured (bench/README.md, a machine under a hypervisor): the
+    // converter took 68 ms on a 64 MB file mapped, 33 ms read.
     static std::unique_ptr<RouteSource> Open(int fd);
     // The route list open at fd, read.
     static std::unique_ptr<RouteSource> Read(int fd);
