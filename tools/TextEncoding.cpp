@@ -1,5 +1,7 @@
 #include "tools/TextEncoding.h"
 
+#include "platform/Utf8.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -15,68 +17,6 @@ constexpr char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2
                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The length of the well-formed sequence at the front of text (whose first byte is 0x80 or above), with its
-// code point; 0 when there is none.
-std::size_t DecodeSequence(std::string_view text, char32_t& codePoint) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1Fu;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0Fu;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07u;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (!IsContinuation(byte)) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (byte & 0x3Fu);
-    }
-    if (codePoint < minimum || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) {
-        return 0;
-    }
-    return length;
-}
-
-void AppendUtf8(std::string& out, char32_t codePoint) {
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        const char bytes[] = {static_cast<char>(0xC0 | (codePoint >> 6)),
-                              static_cast<char>(0x80 | (codePoint & 0x3F))};
-        out.append(bytes, 2);
-    } else if (codePoint < 0x10000) {
-        const char bytes[] = {static_cast<char>(0xE0 | (codePoint >> 12)),
-                              static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)),
-                              static_cast<char>(0x80 | (codePoint & 0x3F))};
-        out.append(bytes, 3);
-    } else {
-        const char bytes[] = {static_cast<char>(0xF0 | (codePoint >> 18)),
-                              static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)),
-                              static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)),
-                              static_cast<char>(0x80 | (codePoint & 0x3F))};
-        out.append(bytes, 4);
-    }
-}
 
 // Where the next byte that is not plain printable ASCII stands (from 0x20 to 0x7E, apart from "&", "<", ">"),
 // or the size: runs of such bytes are copied whole.
@@ -119,7 +59,7 @@ bool IsUtf8UpToZero(std::string_view bytes) {
             continue;
         }
         char32_t ignored = 0;
-        const std::size_t length = DecodeSequence(bytes.substr(i), ignored);
+        const std::size_t length = utf8::Decode(bytes.substr(i), ignored);
         if (length == 0) {
             return false;
         }
@@ -141,7 +81,7 @@ void AppendXmlText(std::string& out, std::string_view bytes, TextEncoding encodi
         if (byte >= 0x80) {
             if (encoding == TextEncoding::Windows1252) {
                 codePoint = byte < 0xA0 ? Cp1252High[byte - 0x80] : byte;
-            } else if (length = DecodeSequence(bytes, codePoint); length == 0) {
+            } else if (length = utf8::Decode(bytes, codePoint); length == 0) {
                 length = 1;
                 codePoint = 0xFFFD;
             }
@@ -164,7 +104,7 @@ void AppendXmlText(std::string& out, std::string_view bytes, TextEncoding encodi
             break;
         default:
             if (codePoint >= 0x20 && codePoint != 0xFFFE && codePoint != 0xFFFF) {
-                AppendUtf8(out, codePoint);
+                utf8::Append(out, codePoint);
             }
         }
     }

@@ -1,8 +1,7 @@
 #include "tools/ItnCommand.h"
 
-#include "conversion/ItineraryBuilder.h"
-#include "conversion/RouteListLoader.h"
 #include "platform/FileSystem.h"
+#include "tests/tools/RouteText.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -153,24 +152,11 @@ TEST_F(ItnCommandTest, HelpAndVersion) {
     EXPECT_TRUE(m_out.starts_with("kalmo-itn ")) << m_out;
 }
 
-std::string Points(int first, int count) {
-    std::string text;
-    for (int i = first; i < first + count; ++i) {
-        text += "weiter bei Ort (" + std::to_string(840000 + i) + ",4812345) Punkt " + std::to_string(i) +
-                ".\r\n";
-    }
-    return text;
-}
+using test::WayPoints;
 
 // The itinerary of way points first .. first + count - 1 alone: the last of them the destination.
 std::string PointsItinerary(int first, int count) {
-    std::vector<std::string> lines;
-    BuildItinerary(SplitRouteLines(Points(first, count)), lines);
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-    }
-    return text;
+    return test::ItineraryOf(WayPoints(first, count));
 }
 
 // With a limit of N way points, a longer list becomes parts of at most N, each beginning with the way point
@@ -192,7 +178,7 @@ TEST_F(ItnCommandTest, MaxPointsSplitsLongerListsIntoParts) {
         SCOPED_TRACE(testing::Message() << c.points << " way points, at most " << c.limit);
         fs::remove_all(m_dir / "out");
         fs::create_directories(m_dir / "out");
-        Write("R.txt", "Ziel\r\n" + Points(0, c.points) + "rechts bei (1,2) x.\r\n");
+        Write("R.txt", "Ziel\r\n" + WayPoints(0, c.points) + "rechts bei (1,2) x.\r\n");
         EXPECT_EQ(Run({"-o", Path("out"), "--max-points", std::to_string(c.limit), Path("R.txt")}), 0)
             << m_err;
         EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir / "out"), {})),
@@ -213,7 +199,7 @@ TEST_F(ItnCommandTest, MaxPointsAcrossPieces) {
     constexpr int Limit = 255;
     std::string text;
     for (int i = 0; i < Count; ++i) {
-        text += Points(i, 1) + "weiter 2,5 km der Strasse folgen\r\n";
+        text += WayPoints(i, 1) + "weiter 2,5 km der Strasse folgen\r\n";
     }
     Write("Lang.txt", text);
     EXPECT_EQ(Run({"-o", Path("out"), "--max-points=" + std::to_string(Limit), Path("Lang.txt")}), 0)
@@ -230,8 +216,8 @@ TEST_F(ItnCommandTest, MaxPointsAcrossPieces) {
 
 // The names of parts clash as whole names do: R.txt in three parts and a later R-2.txt.
 TEST_F(ItnCommandTest, PartNamesClashWithLaterRouteLists) {
-    Write("R.txt", Points(0, 5));
-    Write("r-2.TXT", Points(10, 2));
+    Write("R.txt", WayPoints(0, 5));
+    Write("r-2.TXT", WayPoints(10, 2));
     EXPECT_EQ(Run({"-o", Path("out"), "--max-points", "2", Path("R.txt"), Path("r-2.TXT")}), 1);
     EXPECT_NE(m_err.find("aus " + Path("r-2.TXT") + " wird nichts geschrieben."), std::string::npos) << m_err;
     EXPECT_EQ(ReadFile(m_dir / "out" / "R-2.itn"), PointsItinerary(1, 2));

@@ -1,8 +1,7 @@
 // kalmo-itn as a user runs it: a process with arguments, output, an exit status and the signals that may end
 // it. Only what reaches the disk and the two output streams counts.
-#include "conversion/ItineraryBuilder.h"
-#include "conversion/RouteListLoader.h"
 #include "tests/intake/TempFolder.h"
+#include "tests/tools/RouteText.h"
 
 #include <cerrno>
 #include <chrono>
@@ -35,23 +34,10 @@ void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string Itinerary(const std::string& routeList) {
-    std::vector<std::string> lines;
-    BuildItinerary(SplitRouteLines(routeList), lines);
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-    }
-    return text;
-}
+using test::WayPoints;
 
-std::string WayPoints(int first, int count) {
-    std::string text;
-    for (int i = first; i < first + count; ++i) {
-        text += "weiter bei Ort (" + std::to_string(840000 + i) + ",4812345) Punkt " + std::to_string(i) +
-                ".\r\n";
-    }
-    return text;
+std::string Itinerary(const std::string& routeList) {
+    return test::ItineraryOf(routeList);
 }
 
 std::vector<std::string> Names(const fs::path& folder) {

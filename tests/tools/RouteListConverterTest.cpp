@@ -3,6 +3,7 @@
 #include "conversion/ItineraryBuilder.h"
 #include "conversion/RouteListLoader.h"
 #include "platform/FileIo.h"
+#include "tests/tools/RouteText.h"
 #include "tools/ItineraryFormat.h"
 #include "tools/RouteOutput.h"
 #include "tools/RouteSource.h"
@@ -25,15 +26,11 @@
 namespace kalmo {
 namespace {
 
+using test::WayPoint;
+
 // What the converter must produce: the itinerary of the whole text at once.
 std::string Expected(const std::string& text) {
-    std::vector<std::string> itinerary;
-    BuildItinerary(SplitRouteLines(text), itinerary);
-    std::string all;
-    for (const std::string& line : itinerary) {
-        all += line;
-    }
-    return all;
+    return test::ItineraryOf(text);
 }
 
 // Several megabytes, so that the text is cut into pieces converted on different threads.
@@ -46,11 +43,6 @@ std::string Filler(std::size_t bytes, const char* lineEnd) {
         text += lineEnd;
     }
     return text;
-}
-
-std::string WayPoint(int n, const char* lineEnd = "\r\n") {
-    return "weiter bei Ort (" + std::to_string(840000 + n) + ",4812345) Punkt " + std::to_string(n) + "." +
-           lineEnd;
 }
 
 // The texts are made when their test runs: made when the tests are listed, they would slow every start.
