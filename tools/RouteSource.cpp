@@ -83,6 +83,27 @@ public:
     }
 
     bool IsUtf8() override {
+        const std::int64_t start = RegularFileOffset(m_fd);
+        if (start >= 0) {
+            // A file is read through once for the answer and then again from where it began: nothing is held.
+            SourcePiece scratch;
+            bool utf8 = true;
+            while (!m_ended && utf8) {
+                if (!Read(scratch)) {
+                    break; // the conversion reads it again and reports the failure in its turn
+                }
+                utf8 = IsUtf8UpToZero(scratch.text);
+            }
+            if (SeekTo(m_fd, start)) {
+                m_carry.clear();
+                m_offset = 0;
+                m_ended = false;
+                return utf8;
+            }
+            m_aheadError = errno;
+            return utf8;
+        }
+        // A pipe can be read once only: what is read for the answer is kept for the conversion.
         while (!m_ended) {
             SourcePiece& piece = m_ahead.emplace_back();
             if (!Read(piece)) {

@@ -4,6 +4,7 @@
 #include "conversion/RouteListLoader.h"
 #include "platform/FileIo.h"
 #include "tests/tools/RouteText.h"
+#include "tools/GpxFormat.h"
 #include "tools/ItineraryFormat.h"
 #include "tools/RouteOutput.h"
 #include "tools/RouteSource.h"
@@ -94,17 +95,24 @@ Fed Open(const std::string& text, Source source) {
 }
 
 // Converts text to an itinerary through the converter, as kalmo-itn writes it to standard output.
-RouteListConverter::Outcome ConvertToItinerary(RouteListConverter& converter, const std::string& text,
-                                               Source source, std::string& itinerary) {
+// Converts text in a format through the converter, as kalmo-itn writes it to standard output.
+RouteListConverter::Outcome ConvertText(RouteListConverter& converter, WayPointFormat& format,
+                                        const std::string& text, Source source, std::string& converted) {
     Fed fed = Open(text, source);
     std::FILE* out = std::tmpfile();
     RouteListConverter::Outcome outcome;
     {
         RouteOutput output(::fileno(out));
-        ItineraryFormat format;
         RouteWriter writer(format, output, "", 0, [](std::size_t, const LeftOutPoint&) {});
-        outcome = converter.Convert(fed.fd, format,
-                                    [&writer](const ConvertedPiece& piece) { return writer.Add(piece); });
+        const auto deliver = [&writer](const ConvertedPiece& piece) { return writer.Add(piece); };
+        if (source == Source::MappedFile) {
+            // An empty file cannot be mapped: it is read.
+            const std::unique_ptr<RouteSource> mapped = RouteSource::Map(fed.fd);
+            EXPECT_TRUE(mapped || text.empty());
+            outcome = converter.Convert(mapped ? *mapped : *RouteSource::Read(fed.fd), format, deliver);
+        } else {
+            outcome = converter.Convert(fed.fd, format, deliver);
+        }
         if (outcome == RouteListConverter::Outcome::Done) {
             EXPECT_TRUE(writer.Finish());
         }
@@ -115,13 +123,19 @@ RouteListConverter::Outcome ConvertToItinerary(RouteListConverter& converter, co
     }
     std::fflush(out);
     std::rewind(out);
-    itinerary.clear();
+    converted.clear();
     char buffer[65536];
     for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
-        itinerary.append(buffer, count);
+        converted.append(buffer, count);
     }
     std::fclose(out);
     return outcome;
+}
+
+RouteListConverter::Outcome ConvertToItinerary(RouteListConverter& converter, const std::string& text,
+                                               Source source, std::string& itinerary) {
+    ItineraryFormat format;
+    return ConvertText(converter, format, text, source, itinerary);
 }
 
 class RouteListConverterTest : public testing::TestWithParam<std::tuple<ConverterCase, Source>> {};
@@ -224,6 +238,36 @@ TEST(RouteListConverterTest, WriteFailureHalfWayLeavesTheConverterUsable) {
     std::string written;
     EXPECT_EQ(ConvertToItinerary(converter, text, Source::Pipe, written), RouteListConverter::Outcome::Done);
     EXPECT_TRUE(written == Expected(text));
+}
+
+// GPX tells the names' encoding from the whole list, however it arrives: UTF-8 names over many pieces are
+// read as Windows-1252 once a single byte late in the list is no UTF-8; without that byte they stay UTF-8.
+TEST(RouteListConverterTest, GpxTellsTheEncodingFromTheWholeList) {
+    std::string utf8;
+    for (int i = 0; utf8.size() < (1u << 20); ++i) {
+        utf8 += "bei Ort (840305,4812345) M\xc3\xbcller.\r\n";
+    }
+    const std::string late = utf8 + "bei Ort (840305,4812345) M\xfcller.\r\n";
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    const std::size_t points = count(utf8, "\r\n");
+    RouteListConverter converter;
+    for (const Source source : {Source::File, Source::MappedFile, Source::Pipe}) {
+        SCOPED_TRACE(static_cast<int>(source));
+        GpxFormat format(std::nullopt);
+        std::string gpx;
+        ASSERT_EQ(ConvertText(converter, format, utf8, source, gpx), RouteListConverter::Outcome::Done);
+        EXPECT_EQ(count(gpx, "<name>M\xc3\xbcller</name>"), points);
+        ASSERT_EQ(ConvertText(converter, format, late, source, gpx), RouteListConverter::Outcome::Done);
+        // Both bytes of each UTF-8 sequence as a character of their own, and the late byte as "ü".
+        EXPECT_EQ(count(gpx, "<name>M\xc3\x83\xc2\xbcller</name>"), points);
+        EXPECT_EQ(count(gpx, "<name>M\xc3\xbcller</name>"), 1u);
+    }
 }
 
 #ifndef _WIN32
