@@ -5,7 +5,6 @@
 #include "tools/TextEncoding.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <deque>
 #include <string>
 #include <utility>
