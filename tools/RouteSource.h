@@ -28,7 +28,7 @@ public:
     // The route list open at fd (which stays the caller's), as kalmo-itn reads it: read, whatever the file.
     // Mapping a regular file saves the kernel's copy into the program, but every page mapped afresh costs
     // more than its copy where this was measured (bench/README.md, a machine under a hypervisor): the
-    // converter took 68 ms on a 64 MB file mapped, 33 ms read.
+    // converter took 76 ms on a 64 MB file mapped, 33 ms read.
     static std::unique_ptr<RouteSource> Open(int fd);
     // The route list open at fd, read.
     static std::unique_ptr<RouteSource> Read(int fd);
