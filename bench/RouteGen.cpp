@@ -1,8 +1,10 @@
 // Writes generated route lists for the benchmark scripts.
 //   kalmo_route_gen route MEGABYTES FILE        a route list of about that size
 //   kalmo_route_gen waypoints COUNT FILE CSV    a route list of COUNT way points, and the same points as CSV
+//   kalmo_route_gen line MEGABYTES FILE         one way point whose name fills a line of that size, no break
 #include "bench/RouteGenerator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,14 +12,25 @@
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!((mode == "route" && argc == 4) || (mode == "waypoints" && argc == 5))) {
-        std::fprintf(stderr, "usage: kalmo_route_gen route MEGABYTES FILE | waypoints COUNT FILE CSV\n");
+    if (!(((mode == "route" || mode == "line") && argc == 4) || (mode == "waypoints" && argc == 5))) {
+        std::fprintf(stderr,
+                     "usage: kalmo_route_gen route MEGABYTES FILE | waypoints COUNT FILE CSV | line MEGABYTES FILE\n");
         return 2;
     }
     kalmo::bench::RouteGenerator generator(42);
     const long amount = std::strtol(argv[2], nullptr, 10);
     std::ofstream route(argv[3], std::ios::binary);
     std::string chunk;
+    if (mode == "line") {
+        const std::size_t total = static_cast<std::size_t>(amount) << 20;
+        const std::string lead = "Ziel bei Ort (840305,4812345) ";
+        route << lead;
+        const std::string filler(1 << 20, 'x');
+        for (std::size_t written = lead.size(); written < total; written += filler.size()) {
+            route.write(filler.data(), static_cast<std::streamsize>(std::min(filler.size(), total - written)));
+        }
+        return route ? 0 : 1;
+    }
     if (mode == "route") {
         const std::size_t total = static_cast<std::size_t>(amount) << 20;
         for (std::size_t written = 0; written < total; written += chunk.size()) {

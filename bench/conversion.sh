@@ -2,9 +2,11 @@
 # Conversion speed and memory, each against a baseline measured in the same run:
 #   1. kalmo-itn on a generated 100 MB route list against `wc -l` on the same file (whole processes, output to
 #      /dev/null), and its peak memory against the file's size;
-#   2. the in-memory itinerary builder (Google Benchmark), in MB/s;
+#   1b. kalmo-itn -f gpx against itinerary output on the same file (paired runs);
+#   2. the in-memory builders (Google Benchmark), in MB/s, and the converter on a file read against mapped;
 #   3. kalmo-itn against GPSBabel (tomtom_itn, -x transform,rte=wpt) on the same 100,000 way points: speed and
-#      peak memory.
+#      peak memory;
+#   4. kalmo-itn on one line of 64 MB against one line of 16 MB, from a file and through a pipe.
 # Usage: bench/conversion.sh [MEGABYTES]   (default 100)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,33 +28,35 @@ cat "$work/route.txt" >/dev/null
 # the median of the pairs' ratios, so that a change in the load between runs does not land on one side only.
 size_kb=$(( $(stat -c %s "$work/route.txt") / 1024 ))
 itn_kb=$(peak_kb "$bin/kalmo-itn" "$work/route.txt")
-python3 - "$work/route.txt" "$bin/kalmo-itn" "$size_kb" "$itn_kb" "$megabytes" <<'PY'
-import statistics, subprocess, sys, time
-route, itn_program, size_kb, itn_kb, mb = sys.argv[1], sys.argv[2], *map(float, sys.argv[3:])
-def timed(command):
-    start = time.perf_counter()
-    subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - start
-for _ in range(3):
-    timed(["wc", "-l", route]); timed([itn_program, route])
-# Starting a process costs the same for both; it is measured with `true` and taken off both times.
-start_cost = statistics.median(timed(["true"]) for _ in range(31))
-pairs = []
-for _ in range(31):
-    pairs.append((timed(["wc", "-l", route]) - start_cost, timed([itn_program, route]) - start_cost))
-wc = statistics.median(p[0] for p in pairs)
-itn = statistics.median(p[1] for p in pairs)
-ratios = sorted(p[0] / p[1] for p in pairs)
-print(f"wc -l          {wc*1000:8.1f} ms  ({mb/wc:7.0f} MB/s)   (medians of 31 runs each, less the"
-      f" {start_cost*1000:.1f} ms that starting a process takes)")
-print(f"kalmo-itn      {itn*1000:8.1f} ms  ({mb/itn:7.0f} MB/s)")
-print(f"speed ratio    kalmo-itn runs at {statistics.median(ratios)*100:.1f}% of wc -l's speed, median of 31 pairs"
-      f" (quartiles {ratios[7]*100:.1f}%-{ratios[23]*100:.1f}%; goal: at least 15%)")
+bench/paired.py 31 wc -l "$work/route.txt" -- "$bin/kalmo-itn" "$work/route.txt" >"$work/wc.json"
+python3 - "$work/wc.json" "$size_kb" "$itn_kb" "$megabytes" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+size_kb, itn_kb, mb = map(float, sys.argv[2:])
+print(f"wc -l          {r['first']*1000:8.1f} ms  ({mb/r['first']:7.0f} MB/s)   (medians of {r['runs']} runs each,"
+      f" less the {r['start_cost']*1000:.1f} ms that starting a process takes)")
+print(f"kalmo-itn      {r['second']*1000:8.1f} ms  ({mb/r['second']:7.0f} MB/s)")
+print(f"speed ratio    kalmo-itn runs at {r['ratio']*100:.1f}% of wc -l's speed, median of {r['runs']} pairs"
+      f" (quartiles {r['ratio_low']*100:.1f}%-{r['ratio_high']*100:.1f}%; goal: at least 25%)")
 print(f"peak memory    {itn_kb/1024:.1f} MB = {itn_kb/size_kb:.3f} x the route list (goal: at most 3 x)")
 PY
 
-echo "== 2. in-memory builder"
-"$bin/kalmo_conversion_bench" --benchmark_filter=BM_BuildItinerary --benchmark_repetitions=5 \
+echo "== 1b. GPX against itineraries, the same ${megabytes} MB route list"
+bench/paired.py 21 "$bin/kalmo-itn" -f gpx "$work/route.txt" -- "$bin/kalmo-itn" "$work/route.txt" >"$work/gpx.json"
+gpx_kb=$(peak_kb "$bin/kalmo-itn" -f gpx "$work/route.txt")
+python3 - "$work/gpx.json" "$gpx_kb" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+print(f"kalmo-itn -f gpx {r['first']*1000:8.1f} ms, itinerary {r['second']*1000:8.1f} ms: GPX takes {r['ratio']:.2f} times"
+      f" as long, median of {r['runs']} pairs (quartiles {r['ratio_low']:.2f}-{r['ratio_high']:.2f}; goal: at most 2);"
+      f" peak memory {float(sys.argv[2])/1024:.1f} MB")
+PY
+
+echo "== 2. in-memory builders"
+"$bin/kalmo_conversion_bench" --benchmark_filter='BM_BuildItinerary|Pieces' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "median"
+# The converter on a 64 MB file, read or mapped into memory (kalmo-itn reads).
+"$bin/kalmo_conversion_bench" --benchmark_filter=BM_ConvertFile --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "median"
 
 echo "== 3. kalmo-itn against GPSBabel, 100,000 way points"
@@ -74,3 +78,23 @@ print(f"kalmo-itn is {babel/kalmo:.0f} times faster (goal: at least 100) and nee
 PY
 lines=$(wc -l < "$work/points.itn")
 echo "both wrote $lines and $(wc -l < "$work/babel.itn") itinerary lines"
+
+echo "== 4. one line of 64 MB against one of 16 MB"
+# A single line of many megabytes (one way point with a long name, no line break), read from a file and through
+# a pipe: four times the bytes should take four times as long.
+"$bin/kalmo_route_gen" line 16 "$work/line16.txt"
+"$bin/kalmo_route_gen" line 64 "$work/line64.txt"
+for source in file pipe; do
+    if [[ $source == file ]]; then
+        bench/paired.py 11 "$bin/kalmo-itn" "$work/line64.txt" -- "$bin/kalmo-itn" "$work/line16.txt" >"$work/line.json"
+    else
+        bench/paired.py 11 sh -c "cat '$work/line64.txt' | '$bin/kalmo-itn' -" -- \
+            sh -c "cat '$work/line16.txt' | '$bin/kalmo-itn' -" >"$work/line.json"
+    fi
+    python3 - "$work/line.json" "$source" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+print(f"{sys.argv[2]:5} 64 MB {r['first']*1000:7.1f} ms, 16 MB {r['second']*1000:6.1f} ms: ratio {r['ratio']:.2f}"
+      f" (quartiles {r['ratio_low']:.2f}-{r['ratio_high']:.2f}; in proportion: 4)")
+PY
+done

@@ -8,6 +8,9 @@ namespace kalmo {
 
 // The longest text FormatCoordinate writes: a sign and ten digits.
 inline constexpr std::size_t MaxCoordinateTextLength = 11;
+// The room FormatCoordinate needs: it may write a few bytes past the text, which whatever follows writes
+// over.
+inline constexpr std::size_t CoordinateBufferSize = 16;
 
 // Turns the planner's degrees-minutes-seconds integer (decimal digits D...DMMTTT: degrees, minutes, tenths of
 // seconds) into the itinerary's hundred-thousandths of a degree: the degree digits and five fraction digits.
@@ -15,7 +18,10 @@ inline constexpr std::size_t MaxCoordinateTextLength = 11;
 // reads its missing leading digits as zeros.
 std::string ConvertCoordinate(std::int32_t value);
 
-// The same text, written to out (room for MaxCoordinateTextLength bytes); returns its length.
+// The same text, written to out (room for CoordinateBufferSize bytes); returns its length.
 std::size_t FormatCoordinate(std::int32_t value, char* out);
+
+// The itinerary's coordinate as a number: hundred-thousandths of a degree, with the sign of value.
+std::int64_t ConvertCoordinateValue(std::int32_t value);
 
 } // namespace kalmo

@@ -18,8 +18,8 @@ constexpr std::string_view TypeDestination = ItineraryTypeDestination;
 
 constexpr unsigned Bei = 1, Rechts = 2, Links = 4, Geradeaus = 8;
 
-// Notes which of the four words begins at pos; called for every position whose first two bytes are "be", "re",
-// "ge" or "li".
+// Notes which of the four words begins at pos; called for every position whose first two bytes are "be",
+// "re", "ge" or "li".
 inline unsigned WordAt(std::string_view line, std::size_t pos) {
     const std::string_view rest = line.substr(pos);
     switch (rest[0]) {
@@ -40,9 +40,9 @@ unsigned CandidatePairs(const char* block) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
     const __m128i e = _mm_cmpeq_epi8(second, _mm_set1_epi8('e'));
-    const __m128i beforeE = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('b')),
-                                                      _mm_cmpeq_epi8(first, _mm_set1_epi8('r'))),
-                                         _mm_cmpeq_epi8(first, _mm_set1_epi8('g')));
+    const __m128i beforeE = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('b')), _mm_cmpeq_epi8(first, _mm_set1_epi8('r'))),
+        _mm_cmpeq_epi8(first, _mm_set1_epi8('g')));
     const __m128i li =
         _mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('l')), _mm_cmpeq_epi8(second, _mm_set1_epi8('i')));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_and_si128(beforeE, e), li)));
@@ -58,8 +58,8 @@ void ScanPairsScalar(std::string_view line, std::size_t pos, std::size_t end, un
     }
 }
 
-// Which of "bei", "rechts", "links" and "geradeaus" occur in the line, in one pass over it: every line of a route
-// list is searched for all four.
+// Which of "bei", "rechts", "links" and "geradeaus" occur in the line, in one pass over it: every line of a
+// route list is searched for all four.
 unsigned WordsIn(std::string_view line) {
     unsigned words = 0;
     if (line.size() < 2) {
@@ -67,8 +67,8 @@ unsigned WordsIn(std::string_view line) {
     }
 #ifdef __SSE2__
     if (line.size() >= 17) {
-        // Blocks of sixteen pair positions; the last block is moved back to end at the line's end (overlapping
-        // the one before it), so no load reaches past the line.
+        // Blocks of sixteen pair positions; the last block is moved back to end at the line's end
+        // (overlapping the one before it), so no load reaches past the line.
         const std::size_t lastBlock = line.size() - 17;
         for (std::size_t pos = 0;; pos += 16) {
             pos = std::min(pos, lastBlock);
@@ -85,22 +85,33 @@ unsigned WordsIn(std::string_view line) {
     return words;
 }
 
-// AppendWayPoint, with prefix written in front of the fields when the line is a way point. The fields are put
-// together on the stack and appended at once: a route list has millions of lines.
-bool AppendWayPointAfter(std::string_view prefix, std::string_view line, std::string& out) {
-    if (WordsIn(line) != Bei) {
-        return false;
-    }
-    const RouteLineView parsed = ParseRouteLineView(line);
-    if (parsed.Name.empty()) {
-        return false;
-    }
-    constexpr std::size_t FixedPart = 8 + 2 * MaxCoordinateTextLength + 3;
+// The fields, with prefix written in front of them. They are put together on the stack and appended at once:
+// a route list has millions of lines.
+void AppendFieldsAfter(std::string_view prefix, const RouteLineView& parsed, std::string& out) {
+    // The prefix, both coordinates (the second with the room it may write past itself), three "|", and "-".
+    constexpr std::size_t FixedPart = 8 + MaxCoordinateTextLength + CoordinateBufferSize + 4;
     char small[256];
-    std::string large;
-    char* const start = parsed.Name.size() + FixedPart <= sizeof small
-                            ? small
-                            : (large.resize(parsed.Name.size() + FixedPart), large.data());
+    if (parsed.Name.size() + FixedPart > sizeof small) {
+        // A long name goes to out directly, in the runs between its "|": a name may be megabytes long.
+        char* p = std::copy(prefix.begin(), prefix.end(), small);
+        p += FormatCoordinate(parsed.First, p);
+        *p++ = '|';
+        p += FormatCoordinate(parsed.Second, p);
+        *p++ = '|';
+        out.append(small, static_cast<std::size_t>(p - small));
+        const std::size_t nameStart = out.size();
+        for (std::string_view rest = parsed.Name; !rest.empty();) {
+            const std::size_t bar = std::min(rest.find('|'), rest.size());
+            out.append(rest.substr(0, bar));
+            rest.remove_prefix(std::min(bar + 1, rest.size()));
+        }
+        if (out.size() == nameStart) {
+            out.push_back('-');
+        }
+        out.push_back('|');
+        return;
+    }
+    char* const start = small;
     char* p = start;
     p = std::copy(prefix.begin(), prefix.end(), p);
     p += FormatCoordinate(parsed.First, p);
@@ -121,10 +132,31 @@ bool AppendWayPointAfter(std::string_view prefix, std::string_view line, std::st
     }
     *p++ = '|';
     out.append(start, static_cast<std::size_t>(p - start));
+}
+
+// AppendWayPoint, with prefix written in front of the fields when the line is a way point.
+bool AppendWayPointAfter(std::string_view prefix, std::string_view line, std::string& out) {
+    RouteLineView parsed;
+    if (!ParseWayPoint(line, parsed)) {
+        return false;
+    }
+    AppendFieldsAfter(prefix, parsed, out);
     return true;
 }
 
 } // namespace
+
+bool ParseWayPoint(std::string_view line, RouteLineView& wayPoint) {
+    if (WordsIn(line) != Bei) {
+        return false;
+    }
+    wayPoint = ParseRouteLineView(line);
+    return !wayPoint.Name.empty();
+}
+
+void AppendWayPointFields(const RouteLineView& wayPoint, std::string& out) {
+    AppendFieldsAfter({}, wayPoint, out);
+}
 
 bool AppendWayPoint(std::string_view line, std::string& out) {
     return AppendWayPointAfter({}, line, out);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/RouteLineParser.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,15 @@ namespace kalmo {
 // The end of an itinerary line: the way point's type ("0" on the way, "2" the destination), "|", CR LF.
 inline constexpr std::string_view ItineraryTypeVia = "0|\r\n";
 inline constexpr std::string_view ItineraryTypeDestination = "2|\r\n";
+
+// Whether the route list line is a way point: it has a usable coordinate group, contains "bei" and none of
+// "rechts", "links" and "geradeaus" (all case-sensitive, anywhere in the line). If so, wayPoint holds what
+// the parser took from it (the name as it stands, "|" included).
+bool ParseWayPoint(std::string_view line, RouteLineView& wayPoint);
+
+// Appends a way point's itinerary fields "longitude|latitude|name|" to out, with "|" left out of the name (a
+// name of nothing but "|" becomes "-").
+void AppendWayPointFields(const RouteLineView& wayPoint, std::string& out);
 
 // If the route list line is a way point, appends its itinerary fields "longitude|latitude|name|" to out and
 // returns true. A way point has a usable coordinate group, contains "bei" and none of "rechts", "links" and
@@ -21,8 +32,8 @@ bool AppendWayPoint(std::string_view line, std::string& out);
 void BuildItinerary(const std::vector<std::string>& source, std::vector<std::string>& target);
 
 // The same conversion fed line by line, for route lists that are read in pieces. The itinerary's bytes are
-// appended to out as they are known: a way point's fields at once, its type when the next way point or the end
-// shows whether it was the last. So out may end inside a line until Finish().
+// appended to out as they are known: a way point's fields at once, its type when the next way point or the
+// end shows whether it was the last. So out may end inside a line until Finish().
 class ItineraryStream {
 public:
     explicit ItineraryStream(std::string& out) : m_out(out) {}

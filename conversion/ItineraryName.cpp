@@ -4,15 +4,17 @@
 
 namespace kalmo {
 
-std::string ItineraryFileName(std::string_view routePath) {
+std::string RouteListStem(std::string_view routePath) {
     std::string_view name = routePath.substr(BaseNameStart(routePath));
     const std::size_t dot = name.rfind('.');
     if (dot != std::string_view::npos) {
         name = name.substr(0, dot);
     }
-    std::string result(name);
-    result.append(".itn");
-    return result;
+    return std::string(name);
+}
+
+std::string ItineraryFileName(std::string_view routePath) {
+    return RouteListStem(routePath) + ".itn";
 }
 
 } // namespace kalmo

@@ -6,6 +6,7 @@
 #include "conversion/ItineraryBuilder.h"
 #include "conversion/RouteLineParser.h"
 #include "conversion/RouteListLoader.h"
+#include "conversion/WayPointScanner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> lines = kalmo::SplitRouteLines(text);
     std::size_t lineBytes = 0;
     for (const std::string& line : lines) {
-        Check(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos, "no break inside a line");
+        Check(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
+              "no break inside a line");
         lineBytes += line.size();
     }
     Check(lineBytes <= size, "lines hold no more bytes than the text");
@@ -130,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         stream.AddLine(line);
         const kalmo::RouteLine parsed = kalmo::ParseRouteLine(line);
         if (!parsed.Name.empty()) {
-            Check(parsed.Name.size() == 1 || line.find(parsed.Name) != std::string::npos, "the name is from the line");
+            Check(parsed.Name.size() == 1 || line.find(parsed.Name) != std::string::npos,
+                  "the name is from the line");
         } else {
             Check(parsed.First == 0 && parsed.Second == 0, "no group gives 0 and 0");
         }
@@ -149,7 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < itinerary.size(); ++i) {
         const std::string& line = itinerary[i];
         joined += line;
-        Check(line.ends_with(i + 1 == itinerary.size() ? "|2|\r\n" : "|0|\r\n"), "the last line alone is type 2");
+        Check(line.ends_with(i + 1 == itinerary.size() ? "|2|\r\n" : "|0|\r\n"),
+              "the last line alone is type 2");
         const std::string_view body(line.data(), line.size() - 2);
         Check(std::count(body.begin(), body.end(), '|') == 4, "exactly four fields, each ending in |");
         const std::size_t bar1 = body.find('|');
@@ -162,5 +166,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(bar3 > bar2 + 1, "the name is never empty");
     }
     Check(streamed == joined, "the stream and the list give the same bytes");
+
+    // The block scanner of kalmo-itn finds the same way points on the same lines, and as many lines.
+    std::string scanned;
+    std::size_t scannedLines = 0;
+    kalmo::ForEachWayPoint(text, scannedLines, [&scanned](std::size_t, const kalmo::RouteLineView& wayPoint) {
+        kalmo::AppendWayPointFields(wayPoint, scanned);
+    });
+    std::string lineByLine;
+    for (const std::string& line : lines) {
+        kalmo::AppendWayPoint(line, lineByLine);
+    }
+    Check(scanned == lineByLine, "the scanner finds the way points line by line finds");
+    Check(scannedLines == lines.size(), "the scanner counts the lines");
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -20,6 +21,13 @@ bool WriteAll(int fd, std::string_view bytes);
 
 // read() retried after signals: the count read, 0 at the end, -1 with errno set on failure.
 ssize_t ReadSome(int fd, char* buffer, std::size_t size);
+
+// The read position of a regular file (which can be read again from there); -1 for anything else (a pipe, a
+// terminal, a device).
+std::int64_t RegularFileOffset(int fd);
+
+// Moves the read position of a regular file. False, with errno set, on failure.
+bool SeekTo(int fd, std::int64_t offset);
 
 // Reads until the end, appending to bytes. False, with errno set, when a read fails (what was read before
 // stays in bytes).

@@ -21,14 +21,23 @@ std::size_t BaseNameStart(std::string_view path);
 std::string JoinPath(std::string_view folder, std::string_view name);
 
 // Creates a file for writing under a new, unique name beside finalPath (in the same folder, so that a rename
-// can put it in place), readable by everyone and written byte for byte. Returns its descriptor and its name
-// in tempPath; -1 with errno set when it cannot be made.
+// can put it in place), readable by everyone and written byte for byte. The name is short ("~" and six
+// letters or digits, ".tmp"), so it fits wherever the final name fits, and it ends in no extension a
+// navigator reads. Returns its descriptor and its name in tempPath; -1 with errno set when it cannot be made.
 int CreateTemporaryBeside(const std::string& finalPath, std::string& tempPath);
+
+// From now on, a file made by CreateTemporaryBeside that has not been renamed into place or removed yet is
+// removed when SIGINT, SIGTERM or SIGHUP ends the process (on Windows: Ctrl+C, Ctrl+Break or the console
+// closed); then the process ends as the signal says. A signal that was ignored at the start stays ignored.
+// Call once, at the start of main, before any other thread starts: on POSIX systems the signals are then
+// taken by a thread of their own, never in the middle of making or renaming a file.
+void RemoveTemporaryFilesOnTermination();
 
 // Sends the file's data to the disk. False, with errno set, when that fails.
 bool FlushToDisk(int fd);
 
-// Renames from to to, replacing a file of that name. False, with errno set, on failure.
+// Renames from to to, replacing a file of that name. False, with errno set, on failure. A temporary file
+// renamed into place is no longer removed at a signal.
 bool RenameOver(const std::string& from, const std::string& to);
 
 // Removes the file. False, with errno set, on failure.

@@ -1,6 +1,7 @@
 #pragma once
 
-// UTF-8 pieces shared by the implementations of the layer: not part of its interface.
+// UTF-8 pieces shared by the implementations of the layer and by kalmo-itn's GPX text: not part of the
+// layer's interface.
 
 #include <cstddef>
 #include <string>
@@ -12,8 +13,8 @@ inline bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// Decodes one well-formed UTF-8 sequence at the front of text (which is not empty); 0 when there is none (then
-// the caller takes the first byte on its own).
+// Decodes one well-formed UTF-8 sequence at the front of text (which is not empty); 0 when there is none
+// (then the caller takes the first byte on its own).
 inline std::size_t Decode(std::string_view text, char32_t& codePoint) {
     const auto lead = static_cast<unsigned char>(text[0]);
     std::size_t length = 0;
@@ -76,8 +77,8 @@ inline void Append(std::string& out, char32_t codePoint) {
 // Text as UTF-16 the way a device path takes it: each well-formed sequence as its character, any other byte
 // as the Latin-1 character of that value. False when the result would pass capacity units or the text holds a
 // zero; what was written before stays in out (the caller clears it).
-template <typename Unit> bool ToUtf16Lenient(std::string_view text, Unit* out, std::size_t capacity,
-                                             std::size_t& used) {
+template <typename Unit>
+bool ToUtf16Lenient(std::string_view text, Unit* out, std::size_t capacity, std::size_t& used) {
     used = 0;
     while (!text.empty()) {
         char32_t codePoint = 0;

@@ -20,4 +20,8 @@ bool ToDevicePath(std::string_view text, DevicePathBuffer& buffer);
 // UTF-16 up to the first zero unit, at most maxUnits units, as narrow text. A lone surrogate becomes U+FFFD.
 std::string FromUtf16(const char16_t* units, std::size_t maxUnits);
 
+// Narrow text of the system (a file name, say), decoded in the system's narrow encoding, as UTF-8. A byte that
+// is not valid there becomes U+FFFD.
+std::string NarrowToUtf8(std::string_view text);
+
 } // namespace kalmo

@@ -13,10 +13,12 @@ packages=(
     qt6-base-dev                                     # the window
     fonts-dejavu-core fonts-dejavu-extra             # its font: DejaVu Sans Condensed has Tahoma's widths
     xvfb xauth dbus-daemon xdotool                   # window tests on a virtual X server, keys from outside
+    gpsbabel python3-gpxpy                           # kalmo-itn's GPX read back by the tools people use
+    dpkg-dev lintian                                 # kalmo-itn's Debian package: built, checked, installed
 )
 for option in "$@"; do
     case "$option" in
-    --bench) packages+=(gpsbabel hyperfine time x11-utils) ;;
+    --bench) packages+=(hyperfine time x11-utils) ;;
     --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine) ;;
     *) echo "setup: unknown option $option" >&2; exit 2 ;;
     esac

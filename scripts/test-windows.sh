@@ -71,21 +71,29 @@ build/release/bin/kalmo_route_gen route 8 "$work/generated.txt"
 inputs=(samples/*.txt fuzz/corpus/route_fuzzer/* "$work/generated.txt")
 compared=0
 for input in "${inputs[@]}"; do
-    set +e
-    "$linux" "$input" >"$work/linux.itn" 2>/dev/null
-    linux_status=$?
-    wine "$windows" "$input" >"$work/windows.itn" 2>/dev/null
-    windows_status=$?
-    set -e
-    if [[ $linux_status -ne $windows_status ]] || ! cmp -s "$work/linux.itn" "$work/windows.itn"; then
-        echo "kalmo-itn.exe differs on $input (exit $windows_status, here $linux_status)" >&2
-        exit 1
-    fi
+    for format in itn gpx; do
+        set +e
+        "$linux" -f "$format" "$input" >"$work/linux.out" 2>/dev/null
+        linux_status=$?
+        wine "$windows" -f "$format" "$input" >"$work/windows.out" 2>/dev/null
+        windows_status=$?
+        set -e
+        if [[ $linux_status -ne $windows_status ]] || ! cmp -s "$work/linux.out" "$work/windows.out"; then
+            echo "kalmo-itn.exe -f $format differs on $input (exit $windows_status, here $linux_status)" >&2
+            exit 1
+        fi
+    done
     compared=$((compared + 1))
 done
-# The same through -o, where each itinerary is written to a file of its own.
-mkdir "$work/linux" "$work/windows"
-"$linux" -o "$work/linux" samples/*.txt fuzz/corpus/route_fuzzer/* >/dev/null 2>&1
-wine "$windows" -o "$work/windows" samples/*.txt fuzz/corpus/route_fuzzer/* >/dev/null 2>&1
-diff -r "$work/linux" "$work/windows"
-echo "kalmo-itn.exe: $compared route lists, the same itineraries byte for byte"
+# The same through -o, where each route list is written to files of its own: itineraries, itineraries split into
+# parts of at most three way points, and GPX.
+for options in "" "--max-points 3" "-f gpx"; do
+    rm -rf "$work/linux" "$work/windows"
+    mkdir "$work/linux" "$work/windows"
+    # shellcheck disable=SC2086 # the options are words
+    "$linux" -o "$work/linux" $options samples/*.txt fuzz/corpus/route_fuzzer/* >/dev/null 2>&1 || true
+    # shellcheck disable=SC2086
+    wine "$windows" -o "$work/windows" $options samples/*.txt fuzz/corpus/route_fuzzer/* >/dev/null 2>&1 || true
+    diff -r "$work/linux" "$work/windows"
+done
+echo "kalmo-itn.exe: $compared route lists, the same itineraries and GPX routes byte for byte"

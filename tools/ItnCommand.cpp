@@ -2,17 +2,24 @@
 
 #include "conversion/ItineraryName.h"
 #include "conversion/RouteListLoader.h"
-#include "tools/RouteListConverter.h"
 #include "platform/FileIo.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "platform/TextCompare.h"
+#include "platform/WideText.h"
+#include "tools/GpxFormat.h"
+#include "tools/ItineraryFormat.h"
+#include "tools/ItnOptions.h"
+#include "tools/RouteListConverter.h"
+#include "tools/RouteOutput.h"
+#include "tools/RouteWriter.h"
 
 #include <cerrno>
+#include <memory>
 #include <new>
-#include <optional>
 #include <string_view>
 #include <system_error>
-#include <utility>
+#include <unordered_map>
 
 #ifndef KALMO_VERSION
 #define KALMO_VERSION "unknown"
@@ -24,19 +31,25 @@ namespace {
 constexpr int StandardInput = 0;
 
 constexpr std::string_view Usage =
-    "Aufruf: kalmo-itn WEGLISTE\n"
-    "       kalmo-itn -o VERZEICHNIS WEGLISTE...\n"
+    "Aufruf: kalmo-itn [OPTION]... WEGLISTE\n"
+    "       kalmo-itn -o VERZEICHNIS [OPTION]... WEGLISTE...\n"
     "\n"
-    "Wandelt Weglisten in Reiserouten (.itn) um.\n"
-    "Ohne -o wird die Reiseroute der einen WEGLISTE auf die Standardausgabe geschrieben\n"
-    "(\"-\" liest die Weglisten von der Standardeingabe).\n"
+    "Wandelt Weglisten in Reiserouten (.itn) oder GPX-Routen (.gpx) um.\n"
+    "Ohne -o wird die Umwandlung der einen WEGLISTE auf die Standardausgabe geschrieben\n"
+    "(\"-\" liest die Wegliste von der Standardeingabe).\n"
     "\n"
-    "  -o, --output VERZEICHNIS  je Wegliste eine Datei NAME.itn in VERZEICHNIS schreiben\n"
+    "  -o, --output VERZEICHNIS  je Wegliste eine Datei NAME.itn (NAME.gpx) in VERZEICHNIS schreiben\n"
+    "  -f, --format FORMAT       itn (Reiseroute, so ohne -f) oder gpx (GPX 1.1)\n"
+    "      --encoding KODIERUNG  Zeichen der Namen für GPX: utf-8 oder windows-1252\n"
+    "                            (ohne: utf-8, wenn die ganze Wegliste gültiges UTF-8 ist)\n"
+    "      --max-points N        höchstens N Wegpunkte je Reiseroute (N ab 2, nur mit -o): eine längere\n"
+    "                            wird NAME-1.itn, NAME-2.itn, ...; jeder Teil beginnt mit dem letzten\n"
+    "                            Wegpunkt des vorigen\n"
     "  -h, --help                diese Hilfe zeigen\n"
     "      --version             die Version zeigen\n"
     "\n"
-    "Rückgabewert: 0 alles umgewandelt, 1 eine Datei war nicht lesbar oder nicht schreibbar,\n"
-    "2 falscher Aufruf.\n";
+    "Rückgabewert: 0 alles umgewandelt, 1 eine Datei war nicht lesbar oder nicht schreibbar oder\n"
+    "Wegpunkte fehlen, 2 falscher Aufruf.\n";
 
 void Say(int errFd, const std::string& message) {
     WriteAll(errFd, message + "\n");
@@ -48,174 +61,155 @@ int UsageError(int errFd, const std::string& message) {
     return 2;
 }
 
-// Where an itinerary goes. A file target is written to a temporary file beside it and renamed over it at the
-// end, so a reader never sees half an itinerary and a failure leaves any earlier file as it was.
-class ItinerarySink {
+std::string Degrees(std::int64_t hundredThousandths) {
+    char text[24];
+    return std::string(text, FormatDegrees(hundredThousandths, text));
+}
+
+// One run: the route lists in turn, with what they share.
+class ItnRun {
 public:
-    static ItinerarySink ToDescriptor(int fd, std::string name) { return ItinerarySink(fd, std::move(name), {}); }
-    static ItinerarySink ToFile(std::string path) { return ItinerarySink(-1, path, path); }
-
-    ~ItinerarySink() { Discard(); }
-    ItinerarySink(ItinerarySink&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1)), m_name(std::move(other.m_name)),
-          m_finalPath(std::move(other.m_finalPath)), m_tempPath(std::move(other.m_tempPath)) {}
-    ItinerarySink& operator=(ItinerarySink&&) = delete;
-
-    const std::string& Name() const { return m_name; }
-
-    bool Write(std::string_view bytes) {
-        if (m_fd < 0 && !OpenTemporary()) {
-            return false;
+    ItnRun(const ItnOptions& options, int outFd, int errFd)
+        : m_options(options), m_outFd(outFd), m_errFd(errFd) {
+        if (options.format == ItnOptions::Format::Gpx) {
+            m_format = std::make_unique<GpxFormat>(options.encoding);
+        } else {
+            m_format = std::make_unique<ItineraryFormat>();
         }
-        return WriteAll(m_fd, bytes);
     }
 
-    // Completes a file target: the temporary file is flushed and takes the final name.
-    bool Commit() {
-        if (!m_finalPath) {
-            return true;
-        }
-        if (m_fd < 0 && !OpenTemporary()) {
-            return false;
-        }
-        const bool ok = FlushToDisk(m_fd) && CloseFile(std::exchange(m_fd, -1)) &&
-                        RenameOver(m_tempPath, *m_finalPath);
-        if (ok) {
-            m_tempPath.clear();
-        }
-        return ok;
-    }
-
-    void Discard() {
-        if (!m_finalPath) {
-            return;
-        }
-        const int saved = errno;
-        if (m_fd >= 0) {
-            CloseFile(std::exchange(m_fd, -1));
-        }
-        if (!m_tempPath.empty()) {
-            RemoveFile(m_tempPath);
-            m_tempPath.clear();
-        }
-        errno = saved;
-    }
+    // The exit code for the route list: 0 or 1.
+    int Convert(const std::string& route);
 
 private:
-    ItinerarySink(int fd, std::string name, std::optional<std::string> finalPath)
-        : m_fd(fd), m_name(std::move(name)), m_finalPath(std::move(finalPath)) {}
+    // False, after saying so, when a file of the route list would replace one written before in this run.
+    bool ClaimNames(const std::string& route, const RouteOutput& output);
 
-    bool OpenTemporary() {
-        m_fd = CreateTemporaryBeside(*m_finalPath, m_tempPath);
-        return m_fd >= 0;
+    const ItnOptions& m_options;
+    int m_outFd;
+    int m_errFd;
+    std::unique_ptr<WayPointFormat> m_format;
+    RouteListConverter m_converter;
+    // The files written in this run, by the name the handheld's card knows them by (it ignores letter case),
+    // with their paths and the route lists they came from: a later route list must not replace one.
+    struct Written {
+        std::string path;
+        std::string route;
+    };
+    std::unordered_map<std::string, Written> m_written;
+};
+
+bool ItnRun::ClaimNames(const std::string& route, const RouteOutput& output) {
+    const std::vector<std::string> paths = output.Paths();
+    for (const std::string& path : paths) {
+        if (const auto earlier = m_written.find(FoldCase(path.substr(BaseNameStart(path))));
+            earlier != m_written.end()) {
+            Say(m_errFd, "Datei " + earlier->second.path + " wurde in diesem Lauf schon aus " +
+                             earlier->second.route + " geschrieben; aus " + route +
+                             " wird nichts geschrieben.");
+            return false;
+        }
     }
+    for (const std::string& path : paths) {
+        m_written.emplace(FoldCase(path.substr(BaseNameStart(path))), Written{path, route});
+    }
+    return true;
+}
 
-    int m_fd;
-    std::string m_name;
-    std::optional<std::string> m_finalPath;
-    std::string m_tempPath;
-};
-
-struct Options {
-    std::optional<std::string> outputDir;
-    std::vector<std::string> routes;
-};
+int ItnRun::Convert(const std::string& route) {
+    const bool fromStdin = route == "-";
+    const int inFd = fromStdin ? StandardInput : OpenForReading(route);
+    if (inFd < 0) {
+        Say(m_errFd, CannotOpenMessage(route, errno));
+        return 1;
+    }
+    const std::string shownName = fromStdin ? std::string("Standardeingabe") : route;
+    std::unique_ptr<RouteOutput> output =
+        m_options.outputDir ? std::make_unique<RouteOutput>(*m_options.outputDir, RouteListStem(route),
+                                                            std::string(m_format->Extension()))
+                            : std::make_unique<RouteOutput>(m_outFd);
+    RouteWriter writer(*m_format, *output, fromStdin ? std::string() : NarrowToUtf8(RouteListStem(route)),
+                       m_options.maxPoints, [this, &shownName](std::size_t line, const LeftOutPoint& point) {
+                           Say(m_errFd,
+                               shownName + ", Zeile " + std::to_string(line) + ": Breite " +
+                                   Degrees(point.latitude) + ", Länge " + Degrees(point.longitude) +
+                                   " liegt außerhalb von ±90° Breite und ±180° Länge; der Wegpunkt wird "
+                                   "ausgelassen.");
+                       });
+    using Outcome = RouteListConverter::Outcome;
+    Outcome outcome = Outcome::Done;
+    int error = 0;
+    try {
+        outcome = m_converter.Convert(inFd, *m_format,
+                                      [&writer](const ConvertedPiece& piece) { return writer.Add(piece); });
+        if (outcome == Outcome::Done && !writer.Finish()) {
+            outcome = Outcome::DeliverFailed;
+        }
+        error = errno;
+    } catch (const std::bad_alloc&) {
+        outcome = Outcome::ReadFailed;
+        error = ENOMEM;
+    } catch (const std::system_error& e) {
+        outcome = Outcome::ReadFailed;
+        error = e.code().value();
+    }
+    if (!fromStdin) {
+        CloseFile(inFd);
+    }
+    switch (outcome) {
+    case Outcome::ReadFailed:
+        output->Discard();
+        Say(m_errFd, CannotOpenMessage(fromStdin ? std::string("-") : route, error));
+        return 1;
+    case Outcome::DeliverFailed:
+        output->Discard();
+        Say(m_errFd,
+            (output->ToFiles() ? "Datei " + output->FailedPath() : std::string("Die Standardausgabe")) +
+                " kann nicht geschrieben werden. " + SystemErrorText(error));
+        return 1;
+    case Outcome::Done:
+        break;
+    }
+    if (!writer.HasWayPoints()) {
+        Say(m_errFd, "Keine Wegpunkte in " + (fromStdin ? std::string("der Standardeingabe") : route) +
+                         ", nichts geschrieben.");
+        return 0;
+    }
+    if (output->ToFiles()) {
+        if (!ClaimNames(route, *output)) {
+            return 1;
+        }
+        if (!output->Commit()) {
+            error = errno;
+            output->Discard();
+            Say(m_errFd, "Datei " + output->FailedPath() + " kann nicht geschrieben werden. " +
+                             SystemErrorText(error));
+            return 1;
+        }
+    }
+    return writer.LeftOutCount() == 0 ? 0 : 1;
+}
 
 } // namespace
 
 int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
-    Options options;
-    bool onlyOperands = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
-            options.routes.push_back(arg);
-        } else if (arg == "--") {
-            onlyOperands = true;
-        } else if (arg == "-h" || arg == "--help") {
-            WriteAll(outFd, Usage);
-            return 0;
-        } else if (arg == "--version") {
-            WriteAll(outFd, "kalmo-itn " KALMO_VERSION "\n");
-            return 0;
-        } else if (arg == "-o" || arg == "--output") {
-            if (i + 1 == args.size()) {
-                return UsageError(errFd, "Nach " + arg + " fehlt das Verzeichnis.");
-            }
-            options.outputDir = args[++i];
-        } else if (arg.starts_with("--output=")) {
-            options.outputDir = arg.substr(9);
-        } else if (arg.starts_with("-o")) {
-            options.outputDir = arg.substr(2);
-        } else {
-            return UsageError(errFd, "Unbekannte Option " + arg + ".");
-        }
+    ItnOptions options;
+    std::string usageError;
+    if (!ParseItnOptions(args, options, usageError)) {
+        return UsageError(errFd, usageError);
     }
-    if (options.routes.empty()) {
-        return UsageError(errFd, "Keine Wegliste angegeben.");
+    if (options.help) {
+        WriteAll(outFd, Usage);
+        return 0;
     }
-    if (!options.outputDir && options.routes.size() > 1) {
-        return UsageError(errFd, "Ohne -o wird genau eine Wegliste umgewandelt.");
+    if (options.version) {
+        WriteAll(outFd, "kalmo-itn " KALMO_VERSION "\n");
+        return 0;
     }
-    if (options.outputDir && options.outputDir->empty()) {
-        return UsageError(errFd, "Das Verzeichnis nach -o ist leer.");
-    }
-
-    RouteListConverter converter;
+    ItnRun run(options, outFd, errFd);
     int exitCode = 0;
     for (const std::string& route : options.routes) {
-        const bool fromStdin = route == "-";
-        if (fromStdin && options.outputDir) {
-            return UsageError(errFd, "Mit -o braucht jede Wegliste einen Dateinamen.");
-        }
-        const int inFd = fromStdin ? StandardInput : OpenForReading(route);
-        if (inFd < 0) {
-            Say(errFd, CannotOpenMessage(route, errno));
-            exitCode = 1;
-            continue;
-        }
-        ItinerarySink sink = options.outputDir
-                                 ? ItinerarySink::ToFile(JoinPath(*options.outputDir, ItineraryFileName(route)))
-                                 : ItinerarySink::ToDescriptor(outFd, {});
-        using Outcome = RouteListConverter::Outcome;
-        Outcome outcome = Outcome::Written;
-        int error = 0;
-        try {
-            outcome = converter.Convert(inFd, [&sink](std::string_view bytes) { return sink.Write(bytes); });
-            if (outcome == Outcome::Written && !sink.Commit()) {
-                outcome = Outcome::WriteFailed;
-            }
-            error = errno;
-        } catch (const std::bad_alloc&) {
-            outcome = Outcome::ReadFailed;
-            error = ENOMEM;
-        } catch (const std::system_error& e) {
-            outcome = Outcome::ReadFailed;
-            error = e.code().value();
-        }
-        if (!fromStdin) {
-            CloseFile(inFd);
-        }
-        switch (outcome) {
-        case Outcome::Written:
-            break;
-        case Outcome::NoWayPoints:
-            Say(errFd, "Keine Wegpunkte in " + (fromStdin ? std::string("der Standardeingabe") : route) +
-                           ", nichts geschrieben.");
-            break;
-        case Outcome::ReadFailed:
-            sink.Discard();
-            Say(errFd, CannotOpenMessage(fromStdin ? std::string("-") : route, error));
-            exitCode = 1;
-            break;
-        case Outcome::WriteFailed:
-            sink.Discard();
-            Say(errFd, (sink.Name().empty() ? std::string("Die Standardausgabe")
-                                            : "Datei " + sink.Name()) +
-                           " kann nicht geschrieben werden. " + SystemErrorText(error));
-            exitCode = 1;
-            break;
-        }
+        exitCode = std::max(exitCode, run.Convert(route));
     }
     return exitCode;
 }

@@ -1,10 +1,13 @@
-#include "tools/ItnCommand.h"
 #include "platform/FileSystem.h"
+#include "tools/ItnCommand.h"
 
 #include <clocale>
 #include <csignal>
 
 int main(int argc, char** argv) {
+    // First, before the converter starts its threads: a run ended by a signal leaves no temporary file
+    // behind.
+    kalmo::RemoveTemporaryFilesOnTermination();
     std::setlocale(LC_ALL, "");
 #ifdef SIGPIPE
     // A closed pipe on the output is an ordinary write error, reported like any other.
@@ -16,5 +19,6 @@ int main(int argc, char** argv) {
     // Route lists and itineraries are bytes: no line end may be rewritten on the way in or out.
     kalmo::UseBinaryMode(standardInput);
     kalmo::UseBinaryMode(standardOutput);
-    return kalmo::RunItnCommand(std::vector<std::string>(argv + 1, argv + argc), standardOutput, standardError);
+    return kalmo::RunItnCommand(std::vector<std::string>(argv + 1, argv + argc), standardOutput,
+                                standardError);
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kalmo {
@@ -42,6 +43,18 @@ ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
             return count;
         }
     }
+}
+
+std::int64_t RegularFileOffset(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return -1;
+    }
+    return ::lseek(fd, 0, SEEK_CUR);
+}
+
+bool SeekTo(int fd, std::int64_t offset) {
+    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == offset;
 }
 
 } // namespace kalmo

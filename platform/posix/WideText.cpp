@@ -2,6 +2,8 @@
 
 #include "platform/Utf8.h"
 
+#include <cwchar>
+
 namespace kalmo {
 
 bool ToDevicePath(std::string_view text, DevicePathBuffer& buffer) {
@@ -16,6 +18,24 @@ bool ToDevicePath(std::string_view text, DevicePathBuffer& buffer) {
 
 std::string FromUtf16(const char16_t* units, std::size_t maxUnits) {
     return utf8::FromUtf16(units, maxUnits);
+}
+
+std::string NarrowToUtf8(std::string_view text) {
+    std::string utf8;
+    std::mbstate_t state{};
+    for (std::size_t pos = 0; pos < text.size();) {
+        wchar_t c = 0;
+        const std::size_t used = std::mbrtowc(&c, text.data() + pos, text.size() - pos, &state);
+        if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
+            utf8::Append(utf8, 0xFFFD);
+            state = std::mbstate_t{};
+            ++pos;
+            continue;
+        }
+        utf8::Append(utf8, static_cast<char32_t>(c));
+        pos += used == 0 ? 1 : used;
+    }
+    return utf8;
 }
 
 } // namespace kalmo

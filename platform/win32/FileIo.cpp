@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 namespace kalmo {
 
@@ -42,6 +43,18 @@ bool WriteAll(int fd, std::string_view bytes) {
 ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
     const auto count = static_cast<unsigned int>(std::min(size, kLargestTransfer));
     return ::_read(fd, buffer, count);
+}
+
+std::int64_t RegularFileOffset(int fd) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+        return -1;
+    }
+    return _lseeki64(fd, 0, SEEK_CUR);
+}
+
+bool SeekTo(int fd, std::int64_t offset) {
+    return _lseeki64(fd, offset, SEEK_SET) == offset;
 }
 
 } // namespace kalmo

@@ -19,9 +19,9 @@ bool ToDevicePath(std::string_view text, DevicePathBuffer& buffer) {
         converted = true;
     } else if (std::memchr(text.data(), 0, text.size()) == nullptr && text.size() <= 4 * capacity) {
         // More than 260 units needed: the conversion fails for want of room.
-        const int units = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                                reinterpret_cast<LPWSTR>(buffer.data()),
-                                                static_cast<int>(capacity));
+        const int units =
+            ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                  reinterpret_cast<LPWSTR>(buffer.data()), static_cast<int>(capacity));
         converted = units > 0;
     }
     if (!converted) {
@@ -48,6 +48,24 @@ std::string FromUtf16(const char16_t* units, std::size_t maxUnits) {
     std::string narrow(static_cast<std::size_t>(bytes), '\0');
     ::WideCharToMultiByte(CP_ACP, 0, wide, size, narrow.data(), bytes, nullptr, nullptr);
     return narrow;
+}
+
+std::string NarrowToUtf8(std::string_view text) {
+    if (text.empty() || ::GetACP() == CP_UTF8) {
+        std::string utf8;
+        while (!text.empty()) {
+            char32_t codePoint = 0xFFFD;
+            const std::size_t length = utf8::Decode(text, codePoint);
+            utf8::Append(utf8, length == 0 ? 0xFFFD : codePoint);
+            text.remove_prefix(length == 0 ? 1 : length);
+        }
+        return utf8;
+    }
+    const int size = static_cast<int>(text.size());
+    const int units = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    std::u16string wide(static_cast<std::size_t>(units > 0 ? units : 0), u'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, reinterpret_cast<LPWSTR>(wide.data()), units);
+    return utf8::FromUtf16(wide.data(), wide.size());
 }
 
 } // namespace kalmo

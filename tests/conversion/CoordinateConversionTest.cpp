@@ -1,9 +1,8 @@
 #include "conversion/CoordinateConversion.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace kalmo {
@@ -37,12 +36,16 @@ INSTANTIATE_TEST_SUITE_P(
                     // Minutes of 60 or more and tenths of 600 or more carry into the degrees.
                     CoordinateCase{1060000, "1100000"}, CoordinateCase{1099999, "1167775"},
                     CoordinateCase{-1060000, "-1100000"}, CoordinateCase{99999, "167775"},
+                    // Minutes below 60 whose tenths still make a whole degree.
+                    CoordinateCase{1059999, "1101108"}, CoordinateCase{-59999, "-101108"},
+                    CoordinateCase{35999, "61108"}, CoordinateCase{100000599, "100001664"},
                     // Fewer than five digits: the missing leading digits are zeros.
                     CoordinateCase{345, "00958"}, CoordinateCase{-345, "-00958"}, CoordinateCase{1, "00003"},
                     CoordinateCase{-1, "-00003"}, CoordinateCase{INT32_MAX, "2147540131"},
                     CoordinateCase{INT32_MIN, "-2147540133"}));
 
-// For every valid value the text is the degree digits followed by the floating-point fraction, padded to five.
+// For every valid value the text is the degree digits followed by the floating-point fraction, padded to
+// five.
 TEST(CoordinateConversionTest, ValidValuesMatchTheFloatingPointFormula) {
     std::mt19937 random(20261212);
     std::uniform_int_distribution<int> degrees(0, 21000);

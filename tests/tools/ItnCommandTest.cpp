@@ -1,11 +1,12 @@
 #include "tools/ItnCommand.h"
-#include "platform/FileSystem.h"
 
-#include <gtest/gtest.h>
+#include "platform/FileSystem.h"
+#include "tests/tools/RouteText.h"
 
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -40,8 +41,10 @@ protected:
 
     // Runs the command with standard output and error captured in files.
     int Run(std::vector<std::string> args) {
-        const int out = ::open((m_dir / "stdout").string().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600);
-        const int err = ::open((m_dir / "stderr").string().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600);
+        const int out =
+            ::open((m_dir / "stdout").string().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600);
+        const int err =
+            ::open((m_dir / "stderr").string().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600);
         const int code = RunItnCommand(args, out, err);
         ::close(out);
         ::close(err);
@@ -96,27 +99,42 @@ TEST_F(ItnCommandTest, ReplacesAnEarlierItinerary) {
     EXPECT_EQ(ReadFile(m_dir / "out" / "Tour.itn"), TourItinerary);
 }
 
-// A route list that opens but cannot be read (a folder, on Linux) leaves the earlier itinerary as it was, and no
-// temporary file behind.
+// A route list that opens but cannot be read (a folder, on Linux) leaves the earlier itinerary as it was, and
+// no temporary file behind.
 TEST_F(ItnCommandTest, FailedReadKeepsTheEarlierItinerary) {
     fs::create_directories(m_dir / "Ordner");
     std::ofstream(m_dir / "out" / "Ordner.itn", std::ios::binary) << TourItinerary;
     EXPECT_EQ(Run({"-o", Path("out"), Path("Ordner")}), 1);
-    EXPECT_NE(m_err.find("Datei " + Path("Ordner") + " kann nicht geöffnet werden. "), std::string::npos) << m_err;
+    EXPECT_NE(m_err.find("Datei " + Path("Ordner") + " kann nicht geöffnet werden. "), std::string::npos)
+        << m_err;
     EXPECT_EQ(ReadFile(m_dir / "out" / "Ordner.itn"), TourItinerary);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "out"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ItnCommandTest, UnwritableTargetIsReported) {
     EXPECT_EQ(Run({"-o", Path("no-such-folder"), Path("Tour.TXT")}), 1);
-    EXPECT_NE(m_err.find("Datei " + JoinPath(Path("no-such-folder"), "Tour.itn") + " kann nicht geschrieben werden. "),
+    EXPECT_NE(m_err.find("Datei " + JoinPath(Path("no-such-folder"), "Tour.itn") +
+                         " kann nicht geschrieben werden. "),
               std::string::npos)
         << m_err;
 }
 
 TEST_F(ItnCommandTest, BadUsage) {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"-o"}, {"--frobnicate", "x"}, {"a.txt", "b.txt"}, {"-o", "", "a.txt"}, {"-o", "dir", "-"}};
+        {},
+        {"-o"},
+        {"--frobnicate", "x"},
+        {"a.txt", "b.txt"},
+        {"-o", "", "a.txt"},
+        {"-o", "dir", "-"},
+        {"-f", "kml", "a.txt"},
+        {"a.txt", "--format"},
+        {"--encoding=latin9", "a.txt"},
+        {"-o", "dir", "--max-points", "1", "a.txt"},
+        {"-o", "dir", "--max-points=", "a.txt"},
+        {"-o", "dir", "--max-points", "-3", "a.txt"},
+        {"--max-points", "3", "a.txt"},                         // parts are files: only with -o
+        {"-o", "dir", "-f", "gpx", "--max-points=3", "a.txt"}}; // GPX is not split
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
         EXPECT_EQ(Run(args), 2);
@@ -127,9 +145,93 @@ TEST_F(ItnCommandTest, BadUsage) {
 
 TEST_F(ItnCommandTest, HelpAndVersion) {
     EXPECT_EQ(Run({"--help"}), 0);
-    EXPECT_NE(m_out.find("kalmo-itn -o VERZEICHNIS WEGLISTE..."), std::string::npos);
+    for (const char* option : {"-o, --output", "-f, --format", "--encoding", "--max-points"}) {
+        EXPECT_NE(m_out.find(option), std::string::npos) << option;
+    }
     EXPECT_EQ(Run({"--version"}), 0);
     EXPECT_TRUE(m_out.starts_with("kalmo-itn ")) << m_out;
+}
+
+using test::WayPoints;
+
+// The itinerary of way points first .. first + count - 1 alone: the last of them the destination.
+std::string PointsItinerary(int first, int count) {
+    return test::ItineraryOf(WayPoints(first, count));
+}
+
+// With a limit of N way points, a longer list becomes parts of at most N, each beginning with the way point
+// the one before ended with and ending with a destination; up to N way points stay one file.
+TEST_F(ItnCommandTest, MaxPointsSplitsLongerListsIntoParts) {
+    struct Case {
+        std::size_t limit;
+        int points;
+        std::vector<std::pair<int, int>> parts; // first way point and count of each file; one file: no number
+    };
+    const Case cases[] = {
+        {3, 2, {{0, 2}}},                 // N - 1
+        {3, 3, {{0, 3}}},                 // N
+        {3, 4, {{0, 3}, {2, 2}}},         // N + 1
+        {3, 5, {{0, 3}, {2, 3}}},         // the second part full
+        {2, 4, {{0, 2}, {1, 2}, {2, 2}}}, // the smallest limit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.points << " way points, at most " << c.limit);
+        fs::remove_all(m_dir / "out");
+        fs::create_directories(m_dir / "out");
+        Write("R.txt", "Ziel\r\n" + WayPoints(0, c.points) + "rechts bei (1,2) x.\r\n");
+        EXPECT_EQ(Run({"-o", Path("out"), "--max-points", std::to_string(c.limit), Path("R.txt")}), 0)
+            << m_err;
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir / "out"), {})),
+                  c.parts.size());
+        for (std::size_t part = 0; part < c.parts.size(); ++part) {
+            const std::string name = c.parts.size() == 1 ? "R.itn" : "R-" + std::to_string(part + 1) + ".itn";
+            EXPECT_EQ(ReadFile(m_dir / "out" / name),
+                      PointsItinerary(c.parts[part].first, c.parts[part].second))
+                << name;
+        }
+    }
+}
+
+// Parts across many pieces of a long list, converted on several threads: each part is the way points it
+// should hold, whatever piece they came in.
+TEST_F(ItnCommandTest, MaxPointsAcrossPieces) {
+    constexpr int Count = 60000;
+    constexpr int Limit = 255;
+    std::string text;
+    for (int i = 0; i < Count; ++i) {
+        text += WayPoints(i, 1) + "weiter 2,5 km der Strasse folgen\r\n";
+    }
+    Write("Lang.txt", text);
+    EXPECT_EQ(Run({"-o", Path("out"), "--max-points=" + std::to_string(Limit), Path("Lang.txt")}), 0)
+        << m_err;
+    const int parts = (Count - 1 + Limit - 2) / (Limit - 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "out"), {}), parts);
+    for (int part = 0; part < parts; ++part) {
+        const int first = part * (Limit - 1);
+        const std::string name = "Lang-" + std::to_string(part + 1) + ".itn";
+        ASSERT_TRUE(ReadFile(m_dir / "out" / name) == PointsItinerary(first, std::min(Limit, Count - first)))
+            << name;
+    }
+}
+
+// The names of parts clash as whole names do: R.txt in three parts and a later R-2.txt.
+TEST_F(ItnCommandTest, PartNamesClashWithLaterRouteLists) {
+    Write("R.txt", WayPoints(0, 5));
+    Write("r-2.TXT", WayPoints(10, 2));
+    EXPECT_EQ(Run({"-o", Path("out"), "--max-points", "2", Path("R.txt"), Path("r-2.TXT")}), 1);
+    EXPECT_NE(m_err.find("aus " + Path("r-2.TXT") + " wird nichts geschrieben."), std::string::npos) << m_err;
+    EXPECT_EQ(ReadFile(m_dir / "out" / "R-2.itn"), PointsItinerary(1, 2));
+}
+
+TEST_F(ItnCommandTest, GpxLeavesOutWayPointsOffTheGlobeAndSaysWhere) {
+    Write("Pol.txt", "Start bei Abzweig (840305,4812345) Ulm.\r\nZiel bei Pol (840305,9100000) Nord.\r\n");
+    EXPECT_EQ(Run({"-f", "gpx", Path("Pol.txt")}), 1);
+    EXPECT_EQ(m_err, Path("Pol.txt") +
+                         ", Zeile 2: Breite 91.00000, Länge 8.67514 liegt außerhalb von ±90° Breite und "
+                         "±180° Länge; der Wegpunkt wird ausgelassen.\n");
+    EXPECT_NE(m_out.find("<name>Ulm</name>"), std::string::npos);
+    EXPECT_EQ(m_out.find("Nord"), std::string::npos);
+    EXPECT_TRUE(m_out.ends_with("</gpx>\n")) << m_out;
 }
 
 } // namespace

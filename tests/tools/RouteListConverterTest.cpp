@@ -3,11 +3,21 @@
 #include "conversion/ItineraryBuilder.h"
 #include "conversion/RouteListLoader.h"
 #include "platform/FileIo.h"
+#include "tests/tools/RouteText.h"
+#include "tools/GpxFormat.h"
+#include "tools/ItineraryFormat.h"
+#include "tools/RouteOutput.h"
+#include "tools/RouteSource.h"
+#include "tools/RouteWriter.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -17,15 +27,11 @@
 namespace kalmo {
 namespace {
 
+using test::WayPoint;
+
 // What the converter must produce: the itinerary of the whole text at once.
 std::string Expected(const std::string& text) {
-    std::vector<std::string> itinerary;
-    BuildItinerary(SplitRouteLines(text), itinerary);
-    std::string all;
-    for (const std::string& line : itinerary) {
-        all += line;
-    }
-    return all;
+    return test::ItineraryOf(text);
 }
 
 // Several megabytes, so that the text is cut into pieces converted on different threads.
@@ -40,124 +46,257 @@ std::string Filler(std::size_t bytes, const char* lineEnd) {
     return text;
 }
 
-std::string WayPoint(int n, const char* lineEnd = "\r\n") {
-    return "weiter bei Ort (" + std::to_string(840000 + n) + ",4812345) Punkt " + std::to_string(n) + "." + lineEnd;
-}
-
+// The texts are made when their test runs: made when the tests are listed, they would slow every start.
 struct ConverterCase {
     const char* name;
-    std::string text;
+    std::string (*text)();
 };
 
 void PrintTo(const ConverterCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class RouteListConverterTest : public testing::TestWithParam<ConverterCase> {};
+// The text as a route list arrives: a regular file, read or mapped, or a pipe.
+enum class Source { File, MappedFile, Pipe };
+
+struct Fed {
+    int fd = -1;
+    std::thread feeder;
+};
+
+// An open descriptor that reads text. A pipe is fed by a thread of its own until the reader closes it.
+Fed Open(const std::string& text, Source source) {
+    Fed fed;
+    if (source != Source::Pipe) {
+        std::FILE* file = std::tmpfile();
+        if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+            throw std::runtime_error("tmpfile");
+        }
+        std::fflush(file);
+        fed.fd = ::dup(::fileno(file));
+        std::fclose(file);
+        ::lseek(fed.fd, 0, SEEK_SET);
+        return fed;
+    }
+    int pipeFds[2];
+#ifdef _WIN32
+    if (::_pipe(pipeFds, 1 << 16, _O_BINARY) != 0) {
+#else
+    if (::pipe(pipeFds) != 0) {
+#endif
+        throw std::runtime_error("pipe");
+    }
+    fed.fd = pipeFds[0];
+    fed.feeder = std::thread([text, writeFd = pipeFds[1]] {
+        WriteAll(writeFd, text);
+        ::close(writeFd);
+    });
+    return fed;
+}
+
+// Converts text to an itinerary through the converter, as kalmo-itn writes it to standard output.
+// Converts text in a format through the converter, as kalmo-itn writes it to standard output.
+RouteListConverter::Outcome ConvertText(RouteListConverter& converter, WayPointFormat& format,
+                                        const std::string& text, Source source, std::string& converted) {
+    Fed fed = Open(text, source);
+    std::FILE* out = std::tmpfile();
+    RouteListConverter::Outcome outcome;
+    {
+        RouteOutput output(::fileno(out));
+        RouteWriter writer(format, output, "", 0, [](std::size_t, const LeftOutPoint&) {});
+        const auto deliver = [&writer](const ConvertedPiece& piece) { return writer.Add(piece); };
+        if (source == Source::MappedFile) {
+            // An empty file cannot be mapped: it is read.
+            const std::unique_ptr<RouteSource> mapped = RouteSource::Map(fed.fd);
+            EXPECT_TRUE(mapped || text.empty());
+            outcome = converter.Convert(mapped ? *mapped : *RouteSource::Read(fed.fd), format, deliver);
+        } else {
+            outcome = converter.Convert(fed.fd, format, deliver);
+        }
+        if (outcome == RouteListConverter::Outcome::Done) {
+            EXPECT_TRUE(writer.Finish());
+        }
+    }
+    ::close(fed.fd);
+    if (fed.feeder.joinable()) {
+        fed.feeder.join();
+    }
+    std::fflush(out);
+    std::rewind(out);
+    converted.clear();
+    char buffer[65536];
+    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
+        converted.append(buffer, count);
+    }
+    std::fclose(out);
+    return outcome;
+}
+
+RouteListConverter::Outcome ConvertToItinerary(RouteListConverter& converter, const std::string& text,
+                                               Source source, std::string& itinerary) {
+    ItineraryFormat format;
+    return ConvertText(converter, format, text, source, itinerary);
+}
+
+class RouteListConverterTest : public testing::TestWithParam<std::tuple<ConverterCase, Source>> {};
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<ConverterCase, Source>>& test) {
+    static const char* const kinds[] = {"_file", "_mapped", "_pipe"};
+    std::string name =
+        std::string(std::get<0>(test.param).name) + kinds[static_cast<int>(std::get<1>(test.param))];
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
 
 TEST_P(RouteListConverterTest, GivesTheItineraryOfTheWholeText) {
-    const std::string& text = GetParam().text;
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
-    std::fflush(file);
-    std::rewind(file);
-
-    std::string written;
+    const auto& [converterCase, source] = GetParam();
+    const std::string text = converterCase.text();
     RouteListConverter converter;
-    const auto outcome = converter.Convert(::fileno(file), [&written](std::string_view bytes) {
-        written.append(bytes);
-        return true;
-    });
-    std::fclose(file);
+    std::string written;
+    EXPECT_EQ(ConvertToItinerary(converter, text, source, written), RouteListConverter::Outcome::Done);
     const std::string expected = Expected(text);
-    EXPECT_EQ(outcome, expected.empty() ? RouteListConverter::Outcome::NoWayPoints
-                                        : RouteListConverter::Outcome::Written);
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RouteListConverterTest,
-    testing::Values(
-        ConverterCase{"empty", ""}, ConverterCase{"one way point without break", WayPoint(1, "")},
-        ConverterCase{"way points throughout",
-                      [] {
-                          std::string text;
-                          for (int i = 0; text.size() < (6u << 20); ++i) {
-                              text += WayPoint(i) + Filler(200, "\r\n");
-                          }
-                          return text;
-                      }()},
-        // Way points only in the first and the last piece: the first one's type is known only at the end.
-        ConverterCase{"way points far apart", WayPoint(1) + Filler(5u << 20, "\r\n") + WayPoint(2)},
-        ConverterCase{"no way points", Filler(3u << 20, "\n")},
-        // Old Mac line ends: pieces are cut after a CR, never between a CR and its LF.
-        ConverterCase{"CR line ends", WayPoint(1, "\r") + Filler(3u << 20, "\r") + WayPoint(2, "\r")},
-        ConverterCase{"LF line ends", WayPoint(1, "\n") + Filler(3u << 20, "\n") + WayPoint(2, "\n")},
-        // A byte 0 ends the text, also when it stands pieces away from the start.
-        ConverterCase{"byte 0 in a later piece",
-                      WayPoint(1) + Filler(3u << 20, "\r\n") + WayPoint(2) + std::string(1, '\0') + WayPoint(3)},
-        ConverterCase{"one line longer than a piece",
-                      "bei (1,2) " + std::string(3u << 20, 'x') + "y.\r\n" + WayPoint(1)}));
+    testing::Combine(
+        testing::Values(
+            ConverterCase{"empty", [] { return std::string(); }},
+            ConverterCase{"one way point without break", [] { return WayPoint(1, ""); }},
+            ConverterCase{"way points throughout",
+                          [] {
+                              std::string text;
+                              for (int i = 0; text.size() < (2u << 20); ++i) {
+                                  text += WayPoint(i) + Filler(200, "\r\n");
+                              }
+                              return text;
+                          }},
+            // Way points only in the first and the last piece: the first one's type is known only at the end.
+            ConverterCase{"way points far apart",
+                          [] { return WayPoint(1) + Filler(1u << 20, "\r\n") + WayPoint(2); }},
+            ConverterCase{"no way points", [] { return Filler(1u << 20, "\n"); }},
+            // Old Mac line ends: pieces are cut after a CR, never between a CR and its LF.
+            ConverterCase{"CR line ends",
+                          [] { return WayPoint(1, "\r") + Filler(1u << 20, "\r") + WayPoint(2, "\r"); }},
+            ConverterCase{"LF line ends",
+                          [] { return WayPoint(1, "\n") + Filler(1u << 20, "\n") + WayPoint(2, "\n"); }},
+            // A byte 0 ends the text, also when it stands pieces away from the start.
+            ConverterCase{"byte 0 in a later piece",
+                          [] {
+                              return WayPoint(1) + Filler(1u << 20, "\r\n") + WayPoint(2) +
+                                     std::string(1, '\0') + WayPoint(3);
+                          }},
+            ConverterCase{"one line longer than a piece",
+                          [] { return "bei (1,2) " + std::string(1u << 20, 'x') + "y.\r\n" + WayPoint(1); }}),
+        testing::Values(Source::File, Source::MappedFile, Source::Pipe)),
+    CaseName);
 
 TEST(RouteListConverterTest, ReadFailureAndWriteFailureAreReported) {
     RouteListConverter converter;
-    const auto accept = [](std::string_view) { return true; };
-    EXPECT_EQ(converter.Convert(-1, accept), RouteListConverter::Outcome::ReadFailed);
+    ItineraryFormat format;
+    const auto accept = [](const ConvertedPiece&) { return true; };
+    EXPECT_EQ(converter.Convert(-1, format, accept), RouteListConverter::Outcome::ReadFailed);
 
-    int pipeFds[2];
-#ifdef _WIN32
-    ASSERT_EQ(::_pipe(pipeFds, 1 << 16, _O_BINARY), 0);
-#else
-    ASSERT_EQ(::pipe(pipeFds), 0);
-#endif
-    const std::string text = WayPoint(1) + WayPoint(2);
-    ASSERT_TRUE(WriteAll(pipeFds[1], text));
-    ::close(pipeFds[1]);
-    EXPECT_EQ(converter.Convert(pipeFds[0], [](std::string_view) { return false; }),
-              RouteListConverter::Outcome::WriteFailed);
-    ::close(pipeFds[0]);
+    for (const Source source : {Source::File, Source::Pipe}) {
+        Fed fed = Open(WayPoint(1) + WayPoint(2), source);
+        EXPECT_EQ(converter.Convert(fed.fd, format, [](const ConvertedPiece&) { return false; }),
+                  RouteListConverter::Outcome::DeliverFailed);
+        ::close(fed.fd);
+        if (fed.feeder.joinable()) {
+            fed.feeder.join();
+        }
+    }
 }
 
-// A writer that fails half way through a long list abandons the pieces still being converted; the same
+// A receiver that fails half way through a long list abandons the pieces still being converted; the same
 // converter then converts the next list whole.
 TEST(RouteListConverterTest, WriteFailureHalfWayLeavesTheConverterUsable) {
     std::string text;
     for (int i = 0; text.size() < (9u << 20); ++i) {
         text += WayPoint(i) + Filler(100, "\r\n");
     }
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
-    std::fflush(file);
-    std::rewind(file);
-
     RouteListConverter converter;
-    int writes = 0;
-    const auto failThird = [&writes](std::string_view) {
-        if (++writes < 3) {
+    ItineraryFormat format;
+    int calls = 0;
+    const auto failThird = [&calls](const ConvertedPiece&) {
+        if (++calls < 3) {
             return true;
         }
         errno = ENOSPC;
         return false;
     };
+    Fed fed = Open(text, Source::File);
     errno = 0;
-    EXPECT_EQ(converter.Convert(::fileno(file), failThird), RouteListConverter::Outcome::WriteFailed);
-    EXPECT_EQ(writes, 3);
-    EXPECT_EQ(errno, ENOSPC) << "the writer's reason reaches the caller, whichever thread wrote";
+    EXPECT_EQ(converter.Convert(fed.fd, format, failThird), RouteListConverter::Outcome::DeliverFailed);
+    ::close(fed.fd);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(errno, ENOSPC) << "the receiver's reason reaches the caller, whichever thread called it";
 
-    std::rewind(file);
     std::string written;
-    EXPECT_EQ(converter.Convert(::fileno(file),
-                                [&written](std::string_view bytes) {
-                                    written.append(bytes);
-                                    return true;
-                                }),
-              RouteListConverter::Outcome::Written);
-    std::fclose(file);
+    EXPECT_EQ(ConvertToItinerary(converter, text, Source::Pipe, written), RouteListConverter::Outcome::Done);
     EXPECT_TRUE(written == Expected(text));
 }
+
+// GPX tells the names' encoding from the whole list, however it arrives: UTF-8 names over many pieces are
+// read as Windows-1252 once a single byte late in the list is no UTF-8; without that byte they stay UTF-8.
+TEST(RouteListConverterTest, GpxTellsTheEncodingFromTheWholeList) {
+    std::string utf8;
+    for (int i = 0; utf8.size() < (1u << 20); ++i) {
+        utf8 += "bei Ort (840305,4812345) M\xc3\xbcller.\r\n";
+    }
+    const std::string late = utf8 + "bei Ort (840305,4812345) M\xfcller.\r\n";
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    const std::size_t points = count(utf8, "\r\n");
+    RouteListConverter converter;
+    for (const Source source : {Source::File, Source::MappedFile, Source::Pipe}) {
+        SCOPED_TRACE(static_cast<int>(source));
+        GpxFormat format(std::nullopt);
+        std::string gpx;
+        ASSERT_EQ(ConvertText(converter, format, utf8, source, gpx), RouteListConverter::Outcome::Done);
+        EXPECT_EQ(count(gpx, "<name>M\xc3\xbcller</name>"), points);
+        ASSERT_EQ(ConvertText(converter, format, late, source, gpx), RouteListConverter::Outcome::Done);
+        // Both bytes of each UTF-8 sequence as a character of their own, and the late byte as "ü".
+        EXPECT_EQ(count(gpx, "<name>M\xc3\x83\xc2\xbcller</name>"), points);
+        EXPECT_EQ(count(gpx, "<name>M\xc3\xbcller</name>"), 1u);
+    }
+}
+
+#ifndef _WIN32
+// A mapped file cut short while it is converted (the planner saving it again, say): its lost pages read as
+// zeros, and the conversion fails instead of handing on part of the list as if it were all.
+TEST(RouteListConverterTest, MappedFileCutShortIsAReadFailure) {
+    std::string text;
+    for (int i = 0; text.size() < (8u << 20); ++i) {
+        text += WayPoint(i) + Filler(100, "\r\n");
+    }
+    Fed fed = Open(text, Source::MappedFile);
+    const std::unique_ptr<RouteSource> mapped = RouteSource::Map(fed.fd);
+    ASSERT_TRUE(mapped);
+    RouteListConverter converter;
+    ItineraryFormat format;
+    bool cut = false;
+    const auto cutOnFirst = [&](const ConvertedPiece&) {
+        if (!cut) {
+            cut = ::ftruncate(fed.fd, 4096) == 0;
+        }
+        return true;
+    };
+    errno = 0;
+    EXPECT_EQ(converter.Convert(*mapped, format, cutOnFirst), RouteListConverter::Outcome::ReadFailed);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_TRUE(cut);
+    ::close(fed.fd);
+}
+#endif
 
 } // namespace
 } // namespace kalmo

@@ -1,0 +1,100 @@
+#include "conversion/WayPointScanner.h"
+
+#include "conversion/ItineraryBuilder.h"
+#include "conversion/RouteListLoader.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kalmo {
+namespace {
+
+struct Found {
+    std::size_t line;
+    std::string text;
+    std::int32_t first;
+    std::int32_t second;
+    bool operator==(const Found&) const = default;
+};
+
+// What ForEachWayPoint must find: the lines as ForEachRouteLine splits them, each asked ParseWayPoint.
+std::vector<Found> LineByLine(std::string_view text, std::size_t& lines, bool& whole) {
+    std::vector<Found> found;
+    lines = 0;
+    whole = ForEachRouteLine(text, [&](std::string_view line) {
+        RouteLineView wayPoint;
+        if (ParseWayPoint(line, wayPoint)) {
+            found.push_back({lines, std::string(wayPoint.Name), wayPoint.First, wayPoint.Second});
+        }
+        ++lines;
+    });
+    return found;
+}
+
+std::vector<Found> Scanned(std::string_view text, std::size_t& lines, bool& whole) {
+    std::vector<Found> found;
+    whole = ForEachWayPoint(text, lines, [&](std::size_t line, const RouteLineView& wayPoint) {
+        found.push_back({line, std::string(wayPoint.Name), wayPoint.First, wayPoint.Second});
+    });
+    return found;
+}
+
+// Random texts of the pieces that matter (the words, their beginnings, groups, every kind of line break, byte
+// 0), long enough to cross the 64-byte blocks at every position: the scanner finds what the line-by-line way
+// finds.
+TEST(WayPointScannerTest, FindsWhatTheLinesGive) {
+    const std::vector<std::string> pieces = {"bei",
+                                             "be",
+                                             "ei",
+                                             "rechts",
+                                             "rec",
+                                             "links",
+                                             "lin",
+                                             "li",
+                                             "geradeaus",
+                                             "ger",
+                                             "gerade",
+                                             "(1,2)",
+                                             "(840305,4812345)",
+                                             "(",
+                                             ")",
+                                             ",",
+                                             " ",
+                                             "x",
+                                             ".",
+                                             "Ort",
+                                             "\r",
+                                             "\n",
+                                             "\r\n",
+                                             "\n\r",
+                                             "\r\r\n",
+                                             std::string(1, '\0'),
+                                             "Bei",
+                                             "|",
+                                             "(12, 34)",
+                                             "($1F,-5)"};
+    std::mt19937 random(12345);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 120);
+        for (int i = 0; i < count; ++i) {
+            text += pieces[random() % pieces.size()];
+        }
+        // Rarely a byte 0: most texts are scanned to their end.
+        if (random() % 4 != 0) {
+            std::erase(text, '\0');
+        }
+        std::size_t expectedLines = 0, lines = 0;
+        bool expectedWhole = false, whole = false;
+        const std::vector<Found> expected = LineByLine(text, expectedLines, expectedWhole);
+        const std::vector<Found> found = Scanned(text, lines, whole);
+        ASSERT_EQ(found, expected) << testing::PrintToString(text);
+        ASSERT_EQ(lines, expectedLines) << testing::PrintToString(text);
+        ASSERT_EQ(whole, expectedWhole) << testing::PrintToString(text);
+    }
+}
+
+} // namespace
+} // namespace kalmo

@@ -1,0 +1,257 @@
+// kalmo-itn as a user runs it: a process with arguments, output, an exit status and the signals that may end
+// it. Only what reaches the disk and the two output streams counts.
+#include "tests/intake/TempFolder.h"
+#include "tests/tools/RouteText.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace kalmo {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+using test::WayPoints;
+
+std::string Itinerary(const std::string& routeList) {
+    return test::ItineraryOf(routeList);
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ItnProcessTest : public testing::Test {
+protected:
+    ItnProcessTest() : m_folder("kalmo-itn-process-") { fs::create_directory(Path("o")); }
+    ~ItnProcessTest() override {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    std::string Path(const std::string& name) const { return (m_folder.Path() / name).string(); }
+
+    // Starts kalmo-itn with standard input from inFd (or /dev/null) and its output in files of the folder.
+    void Start(const std::vector<std::string>& args, int inFd = -1) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (inFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, inFd, 0);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        }
+        const std::string out = Path("stdout"), err = Path("stderr");
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> argv = {KALMO_ITN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> pointers;
+        for (std::string& arg : argv) {
+            pointers.push_back(arg.data());
+        }
+        pointers.push_back(nullptr);
+        ASSERT_EQ(::posix_spawn(&m_pid, KALMO_ITN, &actions, nullptr, pointers.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // The wait status once the process has ended (within a minute), its output read.
+    int Wait() {
+        int status = -1;
+        for (const auto deadline = std::chrono::steady_clock::now() + 60s;;) {
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "kalmo-itn did not end";
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        m_pid = -1;
+        m_out = ReadFile(Path("stdout"));
+        m_err = ReadFile(Path("stderr"));
+        return status;
+    }
+
+    // The exit status of a whole run (-1 when a signal ended it).
+    int Run(const std::vector<std::string>& args) {
+        Start(args);
+        const int status = Wait();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    test::TempFolder m_folder;
+    pid_t m_pid = -1;
+    std::string m_out;
+    std::string m_err;
+};
+
+// Two route lists of one run that give one itinerary name (the card ignores letter case) would replace one
+// another: the first is written, each later one is reported and left out. A route list that wrote nothing
+// claims no name.
+TEST_F(ItnProcessTest, ItineraryNamesClashWithoutRegardToCase) {
+    for (const char* folder : {"a", "b", "c", "d"}) {
+        fs::create_directory(Path(folder));
+    }
+    WriteFile(Path("a/R.txt"), WayPoints(1, 2));
+    WriteFile(Path("b/R.txt"), WayPoints(10, 2));
+    WriteFile(Path("c/r.TXT"), WayPoints(20, 2));
+    WriteFile(Path("d/Other.txt"), WayPoints(30, 2));
+    EXPECT_EQ(Run({"-o", Path("o"), Path("missing/R.txt"), Path("a/R.txt"), Path("b/R.txt"), Path("c/r.TXT"),
+                   Path("d/Other.txt")}),
+              1);
+    EXPECT_EQ(Names(Path("o")), (std::vector<std::string>{"Other.itn", "R.itn"}));
+    EXPECT_EQ(ReadFile(Path("o/R.itn")), Itinerary(WayPoints(1, 2)));
+    for (const char* later : {"b/R.txt", "c/r.TXT"}) {
+        EXPECT_NE(m_err.find("Datei " + Path("o/R.itn") + " wurde in diesem Lauf schon aus " +
+                             Path("a/R.txt") + " geschrieben; aus " + Path(later) +
+                             " wird nichts geschrieben."),
+                  std::string::npos)
+            << m_err;
+    }
+}
+
+// Every usage error is found before anything is read or written, wherever it stands on the line.
+TEST_F(ItnProcessTest, UsageErrorsComeBeforeAnyWork) {
+    WriteFile(Path("R.txt"), WayPoints(1, 2));
+    WriteFile(Path("S.txt"), WayPoints(5, 2));
+    const std::string o = Path("o"), r = Path("R.txt"), s = Path("S.txt");
+    const std::vector<std::vector<std::string>> calls = {
+        {"-o", o, r, "-", s}, {"-o", o, r, "--frobnicate", s}, {"-o", o, r, s, "-o"}, {r, s}, {"-o", "", r},
+    };
+    for (const auto& args : calls) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(Run(args), 2);
+        EXPECT_EQ(m_out, "");
+        EXPECT_NE(m_err.find("Aufruf:"), std::string::npos) << m_err;
+        EXPECT_TRUE(fs::is_empty(o));
+    }
+}
+
+// The temporary file fits wherever the itinerary's name fits, up to the longest name a folder takes.
+TEST_F(ItnProcessTest, LongestNamesAreWritten) {
+    std::vector<std::string> args = {"-o", Path("o")};
+    std::vector<std::string> expected;
+    for (std::size_t length = 249; length <= 255; ++length) {
+        const std::string stem(length - 4, static_cast<char>('a' + length - 249));
+        WriteFile(Path(stem + ".txt"), WayPoints(1, 2));
+        args.push_back(Path(stem + ".txt"));
+        expected.push_back(stem + ".itn");
+    }
+    EXPECT_EQ(Run(args), 0) << m_err;
+    EXPECT_EQ(Names(Path("o")), expected);
+}
+
+// A run ended by a signal while it writes leaves nothing on the user's card: no temporary file, and no
+// itinerary made of part of the route list. SIGPIPE does not end it: a closed pipe is a write error.
+class ItnSignalTest : public ItnProcessTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ItnSignalTest, LeavesNoTemporaryFile) {
+    const int signal = GetParam();
+    ASSERT_EQ(::mkfifo(Path("slow.txt").c_str(), 0600), 0);
+    Start({"-o", Path("o"), Path("slow.txt")});
+    // The writing end opens once kalmo-itn has opened the reading end.
+    int fifo = -1;
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s; fifo < 0;) {
+        fifo = ::open(Path("slow.txt").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_TRUE(fifo >= 0 || (errno == ENXIO && std::chrono::steady_clock::now() < deadline));
+        std::this_thread::sleep_for(1ms);
+    }
+    ::fcntl(fifo, F_SETFL, 0);
+    // More than one piece of the list, so that a first part is converted and being written.
+    const std::string first = WayPoints(0, 40000), rest = WayPoints(40000, 10);
+    ASSERT_EQ(::write(fifo, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    const auto writing = [this] {
+        const std::vector<std::string> names = Names(Path("o"));
+        return names.size() == 1 && names[0] != "slow.itn";
+    };
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s; !writing();) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no temporary file appeared";
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(::kill(m_pid, signal), 0);
+    if (signal == SIGPIPE) {
+        ASSERT_EQ(::write(fifo, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+        ::close(fifo);
+        const int status = Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << m_err;
+        EXPECT_EQ(Names(Path("o")), std::vector<std::string>{"slow.itn"});
+        EXPECT_TRUE(ReadFile(Path("o/slow.itn")) == Itinerary(first + rest));
+        return;
+    }
+    const int status = Wait();
+    ::close(fifo);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_TRUE(fs::is_empty(Path("o"))) << testing::PrintToString(Names(Path("o")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ItnSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE),
+                         [](const testing::TestParamInfo<int>& signal) {
+                             return std::string(sigabbrev_np(signal.param));
+                         });
+
+// One way point on a line of 24 MB, from a file and through a pipe: converted whole.
+TEST_F(ItnProcessTest, LongLineIsConvertedWhole) {
+    const std::string line = "bei Ort (840305,4812345) " + std::string(24u << 20, 'x') + "y.";
+    WriteFile(Path("long.txt"), line);
+    const std::string expected = Itinerary(line);
+    EXPECT_EQ(Run({Path("long.txt")}), 0) << m_err;
+    EXPECT_TRUE(m_out == expected);
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    Start({"-"}, pipeFds[0]);
+    ::close(pipeFds[0]);
+    std::thread feed([&] {
+        for (std::string_view rest = line; !rest.empty();) {
+            const ssize_t written =
+                ::write(pipeFds[1], rest.data(), std::min<std::size_t>(rest.size(), 65536));
+            if (written <= 0) {
+                break;
+            }
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+        ::close(pipeFds[1]);
+    });
+    const int status = Wait();
+    feed.join();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << m_err;
+    EXPECT_TRUE(m_out == expected);
+}
+
+} // namespace
+} // namespace kalmo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "tools/TextEncoding.h"
+#include "tools/WayPointFormat.h"
+
+#include <optional>
+
+namespace kalmo {
+
+// GPX 1.1: one route per file, named after the route list, with a point per way point in the itinerary's
+// order. Coordinates are the itinerary's integers written as exact decimals (4820958 is 48.20958); a way
+// point off the globe (latitude beyond ±90°, longitude beyond ±180°) can be no GPX point and is left out. The
+// file is UTF-8.
+class GpxFormat : public WayPointFormat {
+public:
+    // The names are read in encoding; without one, in UTF-8 when the whole route list is well-formed UTF-8,
+    // and in Windows-1252 otherwise.
+    explicit GpxFormat(std::optional<TextEncoding> encoding) : m_fixed(encoding.has_value()) {
+        m_encoding = encoding.value_or(TextEncoding::Windows1252);
+    }
+
+    std::string_view Extension() const override { return ".gpx"; }
+    bool DecodesNames() const override { return !m_fixed; }
+    void SetTextIsUtf8(bool utf8) override;
+    void Convert(std::string_view text, ConvertedPiece& piece) const override;
+    // routeName in UTF-8; an empty one gives a route without a name.
+    std::string Header(std::string_view routeName) const override;
+    std::string_view Trailer() const override;
+
+private:
+    bool m_fixed;
+    TextEncoding m_encoding;
+};
+
+// The itinerary's coordinate (hundred-thousandths of a degree) as a decimal number of degrees: 4820958 is
+// "48.20958", -13525683 is "-135.25683", -5 is "-0.00005". Written to out, which holds 24 bytes; returns the
+// length.
+std::size_t FormatDegrees(std::int64_t hundredThousandths, char* out);
+
+} // namespace kalmo

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "tools/WayPointFormat.h"
+
+namespace kalmo {
+
+// Itineraries (.itn): a line "longitude|latitude|name|type|" and CR LF per way point, the type 2 on the last
+// line of a file and 0 on the others; the name's bytes as they stand in the route list.
+class ItineraryFormat : public WayPointFormat {
+public:
+    std::string_view Extension() const override { return ".itn"; }
+    void Convert(std::string_view text, ConvertedPiece& piece) const override;
+    void MarkLast(std::string& wayPoint) const override;
+    std::size_t MarkedTail() const override;
+};
+
+} // namespace kalmo

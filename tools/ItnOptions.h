@@ -1,0 +1,31 @@
+#pragma once
+
+#include "tools/TextEncoding.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalmo {
+
+// What the command line of kalmo-itn asks for. Every usage error is found here, before any file is read or
+// written.
+struct ItnOptions {
+    enum class Format { Itinerary, Gpx };
+
+    std::optional<std::string> outputDir; // -o: one file per route list in this folder
+    std::vector<std::string> routes;      // "-" is standard input
+    Format format = Format::Itinerary;    // -f itn | gpx
+    std::optional<TextEncoding>
+        encoding;              // --encoding: how GPX reads the names; by default told from the list
+    std::size_t maxPoints = 0; // --max-points: way points per itinerary file, 0 for no limit
+    bool help = false;
+    bool version = false;
+};
+
+// Reads the arguments (without the program's name). False with the message for the user (without the
+// program's name in front) when they are no valid call.
+bool ParseItnOptions(const std::vector<std::string>& args, ItnOptions& options, std::string& error);
+
+} // namespace kalmo

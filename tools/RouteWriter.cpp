@@ -1,0 +1,89 @@
+#include "tools/RouteWriter.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kalmo {
+
+RouteWriter::RouteWriter(const WayPointFormat& format, RouteOutput& output, std::string routeName,
+                         std::size_t maxPoints, OnLeftOut onLeftOut)
+    : m_format(format), m_output(output), m_routeName(std::move(routeName)), m_maxPoints(maxPoints),
+      m_onLeftOut(std::move(onLeftOut)) {}
+
+bool RouteWriter::Start() {
+    if (m_started) {
+        return true;
+    }
+    m_started = true;
+    return m_output.BeginPart() && m_output.Write(m_format.Header(m_routeName));
+}
+
+bool RouteWriter::NextPart() {
+    std::string last = m_held;
+    m_format.MarkLast(last);
+    if (!m_output.Write(last) || !m_output.Write(m_format.Trailer()) || !m_output.EndPart() ||
+        !m_output.BeginPart() || !m_output.Write(m_format.Header(m_routeName)) || !m_output.Write(m_held)) {
+        return false;
+    }
+    m_holding = false;
+    m_inPart = 1;
+    return true;
+}
+
+bool RouteWriter::Add(const ConvertedPiece& piece) {
+    for (const LeftOutPoint& point : piece.leftOut) {
+        ++m_leftOut;
+        m_onLeftOut(m_lineBase + point.line + 1, point);
+    }
+    m_lineBase += piece.lines;
+    if (piece.ends.empty() && piece.leftOut.empty()) {
+        return true;
+    }
+    if (!Start()) {
+        return false;
+    }
+    const std::string_view bytes = piece.bytes;
+    const auto begin = [&piece](std::size_t point) { return point == 0 ? 0 : piece.ends[point - 1]; };
+    const std::size_t count = piece.ends.size();
+    for (std::size_t next = 0; next < count;) {
+        // A way point follows the held one: if the part is full, the held one ends it.
+        if (m_holding && m_maxPoints != 0 && m_inPart == m_maxPoints && !NextPart()) {
+            return false;
+        }
+        if (m_holding && !m_output.Write(m_held)) {
+            return false;
+        }
+        // As many as the part still takes go out at once, but the newest is held: without parts only what the
+        // mark of the last one may change, with parts all of it, as it may begin the next part too.
+        const std::size_t room = m_maxPoints == 0 ? count : m_maxPoints - m_inPart;
+        const std::size_t taken = std::min(room, count - next);
+        const std::size_t newest = next + taken - 1;
+        const std::size_t newestSize = piece.ends[newest] - begin(newest);
+        const std::size_t held = m_maxPoints == 0 ? std::min(m_format.MarkedTail(), newestSize) : newestSize;
+        const std::size_t heldStart = piece.ends[newest] - held;
+        if (!m_output.Write(bytes.substr(begin(next), heldStart - begin(next)))) {
+            return false;
+        }
+        m_held.assign(bytes.substr(heldStart, held));
+        m_holding = true;
+        m_inPart += taken;
+        next += taken;
+    }
+    return true;
+}
+
+bool RouteWriter::Finish() {
+    if (!m_started) {
+        return true;
+    }
+    if (m_holding) {
+        m_format.MarkLast(m_held);
+        if (!m_output.Write(m_held)) {
+            return false;
+        }
+        m_holding = false;
+    }
+    return m_output.Write(m_format.Trailer()) && m_output.EndPart();
+}
+
+} // namespace kalmo

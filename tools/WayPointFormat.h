@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalmo {
+
+// A way point that the format cannot hold (a GPX point off the globe), with its line counted from 0 in its
+// piece and its coordinates in hundred-thousandths of a degree.
+struct LeftOutPoint {
+    std::size_t line = 0;
+    std::int64_t latitude = 0;
+    std::int64_t longitude = 0;
+};
+
+// What a piece of a route list (whole lines) gives: made on any thread, written in order on one.
+struct ConvertedPiece {
+    std::string bytes;                 // the way points' text, back to back, each as if it were not the last
+    std::vector<std::size_t> ends;     // where each way point's text ends in bytes
+    std::vector<LeftOutPoint> leftOut; // in the order of their lines
+    std::size_t lines = 0;             // lines of the piece
+    bool endsText = false;             // a byte 0 ended the route list in this piece
+};
+
+// How way points are written: an itinerary (.itn) or a GPX route.
+class WayPointFormat {
+public:
+    virtual ~WayPointFormat() = default;
+
+    // The files' extension, with its dot.
+    virtual std::string_view Extension() const = 0;
+
+    // Whether the names are decoded: then the converter tells SetTextIsUtf8, before the first piece, whether
+    // the route list is well-formed UTF-8 as a whole.
+    virtual bool DecodesNames() const { return false; }
+    virtual void SetTextIsUtf8(bool) {}
+
+    // Converts whole lines of a route list into piece (cleared first). Called on several threads at once.
+    virtual void Convert(std::string_view text, ConvertedPiece& piece) const = 0;
+
+    // What a file holds before its first way point, and after its last.
+    virtual std::string Header(std::string_view) const { return {}; }
+    virtual std::string_view Trailer() const { return {}; }
+
+    // Makes a way point's text that of the last way point of its file.
+    virtual void MarkLast(std::string&) const {}
+    // How many bytes at the end of a way point's text MarkLast may change: the rest can be written before the
+    // next way point shows whether it was the last.
+    virtual std::size_t MarkedTail() const { return 0; }
+};
+
+} // namespace kalmo
