@@ -8,7 +8,7 @@
 namespace kalmo::win32 {
 
 // clang-format off
-const std::array<ControlSpec, 14> FormControls = {{
+const std::array<ControlPlace, 14> FormControls = {{
     {IdDevicePathLabel, ControlKind::Label,        114,  96,   3,  13, L""},
     {IdConnectionLabel, ControlKind::Label,        114,  72,   3,  13, L""},
     {IdLabel3,          ControlKind::Label,         24,  72,  82,  13, L"Pocket PC          :"},
@@ -72,17 +72,17 @@ void FitLabel(HWND label, UINT dpi, HFONT font) {
 }
 
 void LayoutControls(HWND form, UINT dpi, HFONT font) {
-    for (const ControlSpec& spec : FormControls) {
-        const HWND control = ::GetDlgItem(form, spec.id);
+    for (const ControlPlace& place : FormControls) {
+        const HWND control = ::GetDlgItem(form, place.id);
         if (control == nullptr) {
             continue;
         }
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        ::SetWindowPos(control, nullptr, Scale(spec.left, dpi), Scale(spec.top, dpi), Scale(spec.width, dpi),
-                       Scale(spec.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
-        if (spec.kind == ControlKind::Label) {
+        ::SetWindowPos(control, nullptr, Scale(place.left, dpi), Scale(place.top, dpi),
+                       Scale(place.width, dpi), Scale(place.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        if (place.kind == ControlKind::Label) {
             FitLabel(control, dpi, font);
-        } else if (spec.kind == ControlKind::CheckListBox) {
+        } else if (place.kind == ControlKind::CheckListBox) {
             ::SendMessageW(control, LB_SETITEMHEIGHT, 0, Scale(ItemHeight, dpi));
         }
     }

@@ -18,7 +18,7 @@ enum class ControlKind { Label, FolderEdit, CheckListBox, Button };
 
 // One control of the main window: where it stands in the client area at 96 dots per inch, and its designed
 // caption. A label's width follows its caption; the designed width is the one for the caption shown.
-struct ControlSpec {
+struct ControlPlace {
     int id;
     ControlKind kind;
     int left;
@@ -29,7 +29,7 @@ struct ControlSpec {
 };
 
 // In creation order, which is also the order of the Tab key.
-extern const std::array<ControlSpec, 14> FormControls;
+extern const std::array<ControlPlace, 14> FormControls;
 
 inline int Scale(int value, UINT dpi) {
     return ::MulDiv(value, static_cast<int>(dpi), DesignDpi);

@@ -99,23 +99,24 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
     const HWND form = Handle();
-    for (const ControlSpec& spec : FormControls) {
-        switch (spec.kind) {
+    for (const ControlPlace& place : FormControls) {
+        switch (place.kind) {
         case ControlKind::Label:
-            ::CreateWindowExW(0, WC_STATICW, spec.caption, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0,
-                              0, 0, 0, form, ControlMenu(spec.id), m_instance, nullptr);
+            ::CreateWindowExW(0, WC_STATICW, place.caption, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0,
+                              0, 0, 0, form, ControlMenu(place.id), m_instance, nullptr);
             break;
         case ControlKind::FolderEdit:
-            m_folderEdit.Create(form, spec.id, m_instance,
+            m_folderEdit.Create(form, place.id, m_instance,
                                 {[this] { Browse(); }, [this](const std::wstring& path) { Dropped(path); }});
-            ::SetWindowTextW(m_folderEdit.Edit(), spec.caption);
+            ::SetWindowTextW(m_folderEdit.Edit(), place.caption);
             break;
         case ControlKind::CheckListBox:
-            CheckListBox::Create(form, spec.id, m_instance);
+            CheckListBox::Create(form, place.id, m_instance);
             break;
         case ControlKind::Button:
-            ::CreateWindowExW(0, WC_BUTTONW, spec.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                              0, 0, 0, 0, form, ControlMenu(spec.id), m_instance, nullptr);
+            ::CreateWindowExW(0, WC_BUTTONW, place.caption,
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, form,
+                              ControlMenu(place.id), m_instance, nullptr);
             break;
         }
     }

@@ -81,21 +81,21 @@ int TextWidth(HWND control) {
 // Every control where the table puts it at dpi; a label as wide as its caption.
 void ExpectLayout(const TForm1& form, UINT dpi) {
     SCOPED_TRACE("dots per inch: " + std::to_string(dpi));
-    for (const ControlSpec& spec : FormControls) {
-        SCOPED_TRACE("control " + std::to_string(spec.id));
-        const HWND control = form.Control(spec.id);
+    for (const ControlPlace& place : FormControls) {
+        SCOPED_TRACE("control " + std::to_string(place.id));
+        const HWND control = form.Control(place.id);
         ASSERT_NE(control, nullptr);
         const RECT rect = RectInParent(control);
-        EXPECT_EQ(rect.left, Scale(spec.left, dpi));
-        EXPECT_EQ(rect.top, Scale(spec.top, dpi));
-        EXPECT_EQ(rect.bottom - rect.top, Scale(spec.height, dpi));
+        EXPECT_EQ(rect.left, Scale(place.left, dpi));
+        EXPECT_EQ(rect.top, Scale(place.top, dpi));
+        EXPECT_EQ(rect.bottom - rect.top, Scale(place.height, dpi));
         const int width = rect.right - rect.left;
-        if (spec.kind == ControlKind::Label) {
+        if (place.kind == ControlKind::Label) {
             EXPECT_EQ(width, std::max(Scale(EmptyLabelWidth, dpi), TextWidth(control)));
         } else {
-            EXPECT_EQ(width, Scale(spec.width, dpi));
+            EXPECT_EQ(width, Scale(place.width, dpi));
         }
-        if (spec.kind == ControlKind::CheckListBox) {
+        if (place.kind == ControlKind::CheckListBox) {
             EXPECT_EQ(::SendMessageW(control, LB_GETITEMHEIGHT, 0, 0), Scale(ItemHeight, dpi));
         }
         LOGFONTW font = {};
