@@ -34,6 +34,9 @@ SetCompressor /SOLID lzma
 Name "Kalmo"
 OutFile "${OUTFILE}"
 RequestExecutionLevel user
+; A file that cannot be written fails the setup (a silent one with exit code 2) instead of being skipped, which
+; would leave the old program in place behind a setup that reports success.
+AllowSkipFiles off
 ManifestDPIAware true
 InstallDir "$LOCALAPPDATA\Programs\Kalmo"
 ; An installed Kalmo is updated where it is.
@@ -93,7 +96,7 @@ Function ${UN}RefuseWhileRunning
   ${EndIf}
   ${If} $1 != ""
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-      "$1 läuft noch aus $INSTDIR. Bitte $1 beenden und dann „Wiederholen“ wählen." \
+      "$1 läuft noch aus $INSTDIR. Bitte $1 beenden und es dann noch einmal versuchen." \
       /SD IDCANCEL IDRETRY retry
     SetErrorLevel 2
     Abort "$1 läuft noch aus $INSTDIR: nichts wurde verändert."
