@@ -68,6 +68,7 @@ using CeDeleteFileFn = BOOL RAPI_CALL(const WCHAR*);
 std::array<void*, BoundNames.size()> EntryPoints{};
 std::atomic<DynamicLibrary*> RapiLibrary{nullptr};
 std::mutex LoadMutex;
+std::atomic<bool> Only32Bit{false};
 
 template <typename Function> Function* EntryPoint(Slot slot) {
     if (!LoadRapi()) {
@@ -89,16 +90,22 @@ bool LoadRapi() {
     }
     auto* library = new DynamicLibrary("RAPI.DLL");
     if (!library->IsOpen()) {
-        // Nothing recorded: the next call tries again.
+        // Nothing recorded but why: the next call tries again.
+        Only32Bit.store(library->Only32BitFound());
         delete library;
         return false;
     }
+    Only32Bit.store(false);
     for (std::size_t i = 0; i < BoundNames.size(); ++i) {
         EntryPoints[i] = library->SymbolAddress(BoundNames[i]);
     }
     // Never unloaded: the library stays for the life of the process.
     RapiLibrary.store(library, std::memory_order_release);
     return true;
+}
+
+bool RapiOnly32Bit() {
+    return Only32Bit.load();
 }
 
 HRESULT CeRapiInitEx(RAPIINIT* init) {

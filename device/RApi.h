@@ -71,6 +71,10 @@ inline constexpr DWORD GENERIC_WRITE = 0x40000000;
 inline constexpr DWORD CREATE_ALWAYS = 2;
 
 bool LoadRapi();
+// Whether the last failed load met RAPI.DLL only as a 32-bit library, which this 64-bit program cannot load
+// (DynamicLibrary::Only32BitFound): the handheld's sync software is a 32-bit one, and the 32-bit edition of
+// the program would reach it. False once the library is loaded. Any thread may ask.
+bool RapiOnly32Bit();
 
 HRESULT CeRapiInitEx(RAPIINIT* init); // fallback 0xFFFF
 HRESULT CeRapiUninit();               // fallback 0xFFFF

@@ -17,6 +17,11 @@ public:
     bool IsOpen() const { return m_handle != nullptr; }
     // Why the load failed; empty when it succeeded.
     const std::string& Error() const { return m_error; }
+    // The load of a plain name failed, and the system holds the library only for 32-bit programs: the file
+    // the search found is one, or 64-bit Windows keeps one in its folder of 32-bit libraries (SysWOW64),
+    // which a 64-bit program's search never reaches. A 32-bit edition of the program would load it. Only a
+    // 64-bit Windows program meets this; elsewhere false.
+    bool Only32BitFound() const { return m_only32BitFound; }
 
     // The export of that name, or null when the library has none (or is not open).
     void* SymbolAddress(const char* name) const;
@@ -29,6 +34,7 @@ public:
 private:
     void* m_handle;
     std::string m_error;
+    bool m_only32BitFound = false;
 };
 
 } // namespace kalmo

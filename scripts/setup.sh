@@ -3,7 +3,7 @@
 # installed, so running it again costs a second. Needs root (or sudo) only when something is missing.
 #   scripts/setup.sh          build, run and test
 #   scripts/setup.sh --bench    also the comparison tools of bench/
-#   scripts/setup.sh --windows  also the Windows cross compilers (64 and 32 bits), Wine and its fonts
+#   scripts/setup.sh --windows  also the Windows cross compilers (64 and 32 bits), Wine and its fonts, NSIS
 set -euo pipefail
 
 packages=(
@@ -19,7 +19,7 @@ packages=(
 for option in "$@"; do
     case "$option" in
     --bench) packages+=(hyperfine time x11-utils) ;;
-    --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine nsis) ;;
     *) echo "setup: unknown option $option" >&2; exit 2 ;;
     esac
 done

@@ -20,32 +20,8 @@ cmake --build --preset windows32
 cmake --preset release >/dev/null
 cmake --build --preset release --target kalmo-itn kalmo_route_gen
 
-work=$(mktemp -d)
-xvfb=""
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=C.UTF-8
-# No Mono or Gecko installer: the tests need neither, and there is no one to answer its question.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset WAYLAND_DISPLAY
-cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
-    [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 step "display and Wine prefix"
-# Wine draws every window on an X display; the server picks a free display and tells its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 200); do
-    [[ -s "$work/display" ]] && break
-    kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
-    sleep 0.05
-done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-wineboot -i >/dev/null 2>&1
-wineserver -w
+source scripts/wine-session.sh
 # Wine's own fonts (Tahoma among them): without them captions show wrong glyphs.
 cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 # Without a window manager Wine draws the frames itself, as Windows does: title bar, icon and caption buttons.

@@ -133,6 +133,11 @@ void FormLogic::Ti_AuswertungTimer() {
         const bool connected = m_pdaThread->Connected();
         SetCaption(FormFace::Caption::DevicePath, devicePath);
         SetCaption(FormFace::Caption::Connection, connected ? "connected" : "not connected");
+        // The monitor goes on trying to load the library every second; the user hears of it once.
+        if (!m_only32BitTold && RapiOnly32Bit()) {
+            m_only32BitTold = true;
+            m_face.ShowError(Only32BitLibraryMessage);
+        }
         m_lists->ShowDeviceFiles(*m_pdaThread, connected);
         m_lists->ListRouteFiles(m_folder);
         m_upload->UploadNextRoute(*m_fileThread, *m_pdaThread, devicePath, connected);

@@ -33,6 +33,11 @@ class FormLogic {
 public:
     // The route folder before anything is applied: a name relative to the current folder.
     static constexpr std::string_view DesignedFolder = "Eigene Dateien";
+    // Told once in the error window when the 64-bit program finds RAPI.DLL only as a 32-bit library.
+    static constexpr std::string_view Only32BitLibraryMessage =
+        "RAPI.DLL ist auf diesem Rechner nur als 32-Bit-Bibliothek vorhanden, die das 64-Bit-Kalmo nicht "
+        "laden "
+        "kann. Für den Pocket PC bitte die 32-Bit-Ausgabe von Kalmo installieren (Kalmo-setup-x86.exe).";
 
     // FormCreate: both workers exist, not yet running. No call to the face.
     FormLogic(FormFace& face, IniFileStorage& settings);
@@ -96,6 +101,7 @@ private:
     // The captions as last set, so that an idle tick asks the face for nothing.
     std::string m_captions[3];
     bool m_folderPicked = false;
+    bool m_only32BitTold = false;
     bool m_shown = false;
     bool m_settingsStored = false;
     bool m_destroyed = false;

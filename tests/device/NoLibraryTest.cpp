@@ -12,6 +12,7 @@ TEST(NoLibraryTest, EveryWrapperFallsBack) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         EXPECT_FALSE(LoadRapi());
+        EXPECT_FALSE(RapiOnly32Bit()) << "no library is no 32-bit library";
         RAPIINIT init{sizeof(RAPIINIT), 0, 0};
         EXPECT_EQ(CeRapiInitEx(&init), 0xFFFF);
         EXPECT_EQ(RapiInitEvent(init), WaitHandle{}) << "the record is left alone";

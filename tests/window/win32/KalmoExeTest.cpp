@@ -2,6 +2,7 @@
 // this process with messages, as a person would click. A route list written into the watched folder arrives
 // on the handheld as the itinerary kalmo-itn makes of it; ticked files are deleted; a folder picked in the
 // browser is stored when the window closes, and the next start watches it.
+#include "tests/window/win32/ProgramDriver.h"
 #include "tests/window/win32/Screenshot.h"
 #include "tests/window/win32/WindowDriver.h"
 #include "window/win32/ControlIds.h"
@@ -22,47 +23,6 @@ fs::path TestProgramFolder() {
     ::GetModuleFileNameW(nullptr, path, MAX_PATH);
     return fs::path(path).parent_path();
 }
-
-// A program started in a folder; ended by force if a test leaves it running.
-class Process {
-public:
-    Process(const fs::path& program, const std::wstring& arguments, const fs::path& folder) {
-        std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof startup;
-        if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             folder.c_str(), &startup, &m_info)) {
-            ::CloseHandle(m_info.hThread);
-        }
-    }
-    ~Process() {
-        if (m_info.hProcess != nullptr) {
-            if (::WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) {
-                ::TerminateProcess(m_info.hProcess, 99);
-                ::WaitForSingleObject(m_info.hProcess, 5000);
-            }
-            ::CloseHandle(m_info.hProcess);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool Started() const { return m_info.hProcess != nullptr; }
-    DWORD Id() const { return m_info.dwProcessId; }
-    // The exit code, or -1 when the program has not ended in time.
-    long Wait(DWORD milliseconds = 15000) const {
-        DWORD code = 0;
-        if (::WaitForSingleObject(m_info.hProcess, milliseconds) != WAIT_OBJECT_0 ||
-            !::GetExitCodeProcess(m_info.hProcess, &code)) {
-            return -1;
-        }
-        return static_cast<long>(code);
-    }
-    HANDLE Handle() const { return m_info.hProcess; }
-
-private:
-    PROCESS_INFORMATION m_info = {};
-};
 
 class KalmoExeTest : public ::testing::Test {
 protected:
@@ -90,27 +50,11 @@ protected:
         return ReadFileBytes(out / "Route.itn");
     }
 
-    // Starts Kalmo.exe from its folder and waits for its window and its first tick. The watcher starts
-    // before the timer and notices only what changes after it has opened its folder (there is no first
-    // search): by the first tick, a second later, it has.
-    HWND Start(Process& kalmo) {
-        EXPECT_TRUE(kalmo.Started());
-        HWND form = nullptr;
-        EXPECT_TRUE(
-            WaitUntil([&] { return (form = FindProcessWindow(kalmo.Id(), FormClassName)) != nullptr; }));
-        EXPECT_TRUE(form != nullptr &&
-                    WaitUntil([&] { return !WindowText(::GetDlgItem(form, IdConnectionLabel)).empty(); }));
+    // Starts Kalmo.exe from its folder and waits for its window and its first tick.
+    static HWND Start(const Process& kalmo) {
+        const HWND form = WaitForForm(kalmo);
+        EXPECT_NE(form, nullptr);
         return form;
-    }
-
-    // What the window shows, for a failure's message.
-    static std::string Shown(HWND form) {
-        const auto narrow = [](const std::wstring& text) { return fs::path(text).string(); };
-        return "connection \"" + narrow(WindowText(::GetDlgItem(form, IdConnectionLabel))) +
-               "\", device folder \"" + narrow(WindowText(::GetDlgItem(form, IdDevicePathLabel))) +
-               "\", last route \"" + narrow(WindowText(::GetDlgItem(form, IdLastRouteLabel))) +
-               "\", route lists listed " +
-               std::to_string(::SendMessageW(::GetDlgItem(form, IdPcList), LB_GETCOUNT, 0, 0));
     }
 
     bool Arrived(const std::string& name, const std::string& expected) const {
@@ -122,12 +66,6 @@ protected:
     fs::path m_device;
     fs::path m_itineraries;
 };
-
-LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result);
-    return static_cast<LRESULT>(result);
-}
 
 // Ticks the first entry of a check list box of another process, with the space bar as a user would.
 bool TickFirst(HWND list) {
@@ -250,6 +188,25 @@ TEST_F(KalmoExeTest, ARemoteApiLibraryInTheCurrentFolderIsNotLoaded) {
     // A connection takes the stand-in 20 ms and the monitor a pass of a second at most.
     EXPECT_FALSE(WaitUntil([&] { return WindowText(connection) == L"connected"; }, 3s));
     EXPECT_EQ(WindowText(connection), L"not connected");
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(kalmo.Wait(), 0);
+}
+
+// The handheld's sync software is a 32-bit one: its RAPI.DLL beside the 64-bit Kalmo.exe cannot be loaded.
+// The program says once which edition it needs, and goes on as "not connected" while it tries again each
+// second.
+TEST_F(KalmoExeTest, A32BitRemoteApiLibraryIsToldOnce) {
+    fs::remove(m_program / "RAPI.DLL");
+    fs::copy_file(KALMO_RAPI_32BIT, m_program / "RAPI.DLL");
+    Process kalmo(m_program / "Kalmo.exe", L"", m_program);
+    const HWND form = Start(kalmo);
+    ASSERT_NE(form, nullptr);
+    std::wstring told;
+    ASSERT_TRUE(WaitUntil([&] { return !(told = ErrorText(kalmo)).empty(); }));
+    EXPECT_THAT(told, ::testing::HasSubstr(L"32-Bit-Ausgabe von Kalmo installieren (Kalmo-setup-x86.exe)"));
+    // Two more ticks add nothing, not even a count.
+    EXPECT_FALSE(WaitUntil([&] { return ErrorText(kalmo) != told; }, 2500ms));
+    EXPECT_EQ(WindowText(::GetDlgItem(form, IdConnectionLabel)), L"not connected");
     ::PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(kalmo.Wait(), 0);
 }

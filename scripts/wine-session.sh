@@ -1,0 +1,29 @@
+# Sourced by the scripts that run Windows programs under Wine: a virtual X display and a fresh 64-bit Wine
+# prefix in a temporary folder of their own, both removed when the script ends. Afterwards $work is that
+# folder, and DISPLAY, WINEPREFIX and Wine's settings are exported.
+
+work=$(mktemp -d)
+xvfb=""
+export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=C.UTF-8
+# No Mono or Gecko installer: the programs need neither, and there is no one to answer its question.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset WAYLAND_DISPLAY
+wine_session_end() {
+    wineserver -k >/dev/null 2>&1 || true
+    [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap wine_session_end EXIT
+
+# Wine draws every window on an X display; the server picks a free display and tells its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 200); do
+    [[ -s "$work/display" ]] && break
+    kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+    sleep 0.05
+done
+[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+wineboot -i >/dev/null 2>&1
+wineserver -w
