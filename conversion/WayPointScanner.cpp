@@ -37,10 +37,39 @@ bool OtherWordAt(std::string_view text, std::size_t pos) {
 using Masks = WayPointScanner::Masks;
 
 // The masks of the 64 bytes at p (which can be read up to p[65]): line breaks (CR and byte 0; LF apart),
-// where "bei" begins, and where "rec", "lin" or "ger" begins.
-[[gnu::always_inline]] inline Masks BlockMasks(const char* p) {
+// where "bei" begins, and where "rec", "lin" or "ger" begins. Byte by byte, for processors without vector
+// code.
+Masks BlockMasksPortable(const char* p) {
     Masks masks;
+    for (unsigned k = 0; k < BlockSize; ++k) {
+        const std::uint64_t bit = std::uint64_t{1} << k;
+        const std::string_view three(p + k, 3);
+        if (p[k] == '\r' || p[k] == '\0') {
+            masks.breaks |= bit;
+        }
+        if (p[k] == '\n') {
+            masks.lineFeeds |= bit;
+        }
+        if (three == "bei") {
+            masks.bei |= bit;
+        }
+        if (three == "rec" || three == "lin" || three == "ger") {
+            masks.other |= bit;
+        }
+    }
+    return masks;
+}
+
+void BatchMasksPortable(const char* p, Masks* out, std::size_t blocks) {
+    for (std::size_t block = 0; block < blocks; ++block) {
+        out[block] = BlockMasksPortable(p + block * BlockSize);
+    }
+}
+
 #ifdef __SSE2__
+// The same, 16 bytes at a time (every x86-64 processor has SSE2).
+[[gnu::always_inline]] inline Masks BlockMasksSse2(const char* p) {
+    Masks masks;
     const auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
     for (int part = 0; part < 4; ++part) {
         const char* const at = p + 16 * part;
@@ -61,26 +90,16 @@ using Masks = WayPointScanner::Masks;
         masks.bei |= bits(bei) << (16 * part);
         masks.other |= bits(_mm_or_si128(_mm_or_si128(rec, ger), lin)) << (16 * part);
     }
-#else
-    for (unsigned k = 0; k < BlockSize; ++k) {
-        const std::uint64_t bit = std::uint64_t{1} << k;
-        const std::string_view three(p + k, 3);
-        if (p[k] == '\r' || p[k] == '\0') {
-            masks.breaks |= bit;
-        }
-        if (p[k] == '\n') {
-            masks.lineFeeds |= bit;
-        }
-        if (three == "bei") {
-            masks.bei |= bit;
-        }
-        if (three == "rec" || three == "lin" || three == "ger") {
-            masks.other |= bit;
-        }
-    }
-#endif
     return masks;
 }
+
+// A few blocks at a time, so that the constants are set up once for them.
+void BatchMasksSse2(const char* p, Masks* out, std::size_t blocks) {
+    for (std::size_t block = 0; block < blocks; ++block) {
+        out[block] = BlockMasksSse2(p + block * BlockSize);
+    }
+}
+#endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same with 32 bytes at a time, where the processor has AVX2 (nearly every x86 processor since 2013).
@@ -119,27 +138,34 @@ __attribute__((target("avx2"))) void BatchMasksAvx2(const char* p, Masks* out, s
         out[block] = BlockMasksAvx2(p + block * BlockSize);
     }
 }
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
 #endif
 
-// A few blocks at a time, so that the constants are set up once for them.
-void BatchMasks(const char* p, Masks* out, std::size_t blocks) {
-    for (std::size_t block = 0; block < blocks; ++block) {
-        out[block] = BlockMasks(p + block * BlockSize);
+WayPointScanner::BatchMasksFunction BatchMasksFor([[maybe_unused]] WayPointScanner::Code code) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (code == WayPointScanner::Code::Widest && HasAvx2()) {
+        return BatchMasksAvx2;
     }
+#endif
+#ifdef __SSE2__
+    if (code != WayPointScanner::Code::Portable) {
+        return BatchMasksSse2;
+    }
+#endif
+    return BatchMasksPortable;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-using BatchMaskFunction = void (*)(const char*, Masks*, std::size_t);
-
-const BatchMaskFunction BatchMasksHere = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? BatchMaskFunction{BatchMasksAvx2} : BatchMaskFunction{BatchMasks};
-}();
-#else
-constexpr auto BatchMasksHere = BatchMasks;
-#endif
-
 } // namespace
+
+WayPointScanner::WayPointScanner(std::string_view text, Code code)
+    : m_text(text), m_batchMasks(BatchMasksFor(code)) {}
 
 bool WayPointScanner::LoadBlock() {
     if (m_blockBase >= m_text.size()) {
@@ -150,14 +176,14 @@ bool WayPointScanner::LoadBlock() {
         m_batchNext = 0;
         if (left >= BatchBlocks * BlockSize + Overhang) {
             m_batchSize = BatchBlocks;
-            BatchMasksHere(m_text.data() + m_blockBase, m_batch, BatchBlocks);
+            m_batchMasks(m_text.data() + m_blockBase, m_batch, BatchBlocks);
         } else {
             // The end of the text, from a copy with room behind it; the bytes past the text count as nothing.
             char tail[BatchBlocks * BlockSize + 32] = {};
             std::memcpy(tail, m_text.data() + m_blockBase, left);
             // (Up to two bytes may be left for one more round.)
             m_batchSize = std::min((left + BlockSize - 1) / BlockSize, BatchBlocks);
-            BatchMasksHere(tail, m_batch, m_batchSize);
+            m_batchMasks(tail, m_batch, m_batchSize);
             const std::size_t inLast = left - (m_batchSize - 1) * BlockSize;
             if (inLast < BlockSize) {
                 const std::uint64_t inText = (std::uint64_t{1} << inLast) - 1;

@@ -29,8 +29,15 @@ public:
         std::uint64_t other = 0; // where "rec", "lin" or "ger" begins
     };
     static constexpr std::size_t BatchBlocks = 4;
+    // Makes the masks of a few blocks at once.
+    using BatchMasksFunction = void (*)(const char*, Masks*, std::size_t);
 
-    explicit WayPointScanner(std::string_view text) : m_text(text) {}
+    // Which code makes the masks: the widest the processor has (AVX2, else SSE2), or a narrower one that
+    // every processor of its kind has, so that the code older processors run is tested on any machine. Sse2
+    // is Portable where the compiler has no SSE2 (32-bit x86 builds).
+    enum class Code { Widest, Sse2, Portable };
+
+    explicit WayPointScanner(std::string_view text, Code code = Code::Widest);
 
     // Writes up to capacity more candidates, in order, and returns how many; 0 once the text is done.
     std::size_t Scan(WordCandidate* out, std::size_t capacity);
@@ -45,6 +52,7 @@ private:
     bool LoadBlock();
 
     std::string_view m_text;
+    BatchMasksFunction m_batchMasks;
     std::size_t m_blockBase = 0;
     bool m_blockLoaded = false;
     Masks m_batch[BatchBlocks]; // the masks of the next few blocks, made together
@@ -64,8 +72,9 @@ private:
 // before it and what the parser took from it: the way points that ForEachRouteLine and ParseWayPoint find.
 // lines is set to the number of lines. Returns false when a byte 0 ended the text.
 template <typename OnWayPoint>
-bool ForEachWayPoint(std::string_view text, std::size_t& lines, OnWayPoint&& onWayPoint) {
-    WayPointScanner scanner(text);
+bool ForEachWayPoint(std::string_view text, std::size_t& lines, OnWayPoint&& onWayPoint,
+                     WayPointScanner::Code code = WayPointScanner::Code::Widest) {
+    WayPointScanner scanner(text, code);
     WordCandidate batch[64];
     for (std::size_t count; (count = scanner.Scan(batch, 64)) != 0;) {
         for (std::size_t i = 0; i < count; ++i) {

@@ -167,17 +167,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(streamed == joined, "the stream and the list give the same bytes");
 
-    // The block scanner of kalmo-itn finds the same way points on the same lines, and as many lines.
-    std::string scanned;
-    std::size_t scannedLines = 0;
-    kalmo::ForEachWayPoint(text, scannedLines, [&scanned](std::size_t, const kalmo::RouteLineView& wayPoint) {
-        kalmo::AppendWayPointFields(wayPoint, scanned);
-    });
+    // The block scanner of kalmo-itn finds the same way points on the same lines, and as many lines, with
+    // each of its vector codes.
     std::string lineByLine;
     for (const std::string& line : lines) {
         kalmo::AppendWayPoint(line, lineByLine);
     }
-    Check(scanned == lineByLine, "the scanner finds the way points line by line finds");
-    Check(scannedLines == lines.size(), "the scanner counts the lines");
+    using Code = kalmo::WayPointScanner::Code;
+    for (const Code code : {Code::Widest, Code::Sse2, Code::Portable}) {
+        std::string scanned;
+        std::size_t scannedLines = 0;
+        kalmo::ForEachWayPoint(
+            text, scannedLines,
+            [&scanned](std::size_t, const kalmo::RouteLineView& wayPoint) {
+                kalmo::AppendWayPointFields(wayPoint, scanned);
+            },
+            code);
+        Check(scanned == lineByLine, "the scanner finds the way points line by line finds");
+        Check(scannedLines == lines.size(), "the scanner counts the lines");
+    }
     return 0;
 }

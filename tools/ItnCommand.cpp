@@ -82,8 +82,8 @@ public:
     int Convert(const std::string& route);
 
 private:
-    // False, after saying so, when a file of the route list would replace one written before in this run.
-    bool ClaimNames(const std::string& route, const RouteOutput& output);
+    // True, after saying so, when a file of the route list would replace one written before in this run.
+    bool Clashes(const std::string& route, const std::vector<std::string>& paths) const;
 
     const ItnOptions& m_options;
     int m_outFd;
@@ -99,21 +99,17 @@ private:
     std::unordered_map<std::string, Written> m_written;
 };
 
-bool ItnRun::ClaimNames(const std::string& route, const RouteOutput& output) {
-    const std::vector<std::string> paths = output.Paths();
+bool ItnRun::Clashes(const std::string& route, const std::vector<std::string>& paths) const {
     for (const std::string& path : paths) {
         if (const auto earlier = m_written.find(FoldCase(path.substr(BaseNameStart(path))));
             earlier != m_written.end()) {
             Say(m_errFd, "Datei " + earlier->second.path + " wurde in diesem Lauf schon aus " +
                              earlier->second.route + " geschrieben; aus " + route +
                              " wird nichts geschrieben.");
-            return false;
+            return true;
         }
     }
-    for (const std::string& path : paths) {
-        m_written.emplace(FoldCase(path.substr(BaseNameStart(path))), Written{path, route});
-    }
-    return true;
+    return false;
 }
 
 int ItnRun::Convert(const std::string& route) {
@@ -176,7 +172,8 @@ int ItnRun::Convert(const std::string& route) {
         return 0;
     }
     if (output->ToFiles()) {
-        if (!ClaimNames(route, *output)) {
+        const std::vector<std::string> paths = output->Paths();
+        if (Clashes(route, paths)) {
             return 1;
         }
         if (!output->Commit()) {
@@ -185,6 +182,10 @@ int ItnRun::Convert(const std::string& route) {
             Say(m_errFd, "Datei " + output->FailedPath() + " kann nicht geschrieben werden. " +
                              SystemErrorText(error));
             return 1;
+        }
+        // Only what is in place counts: a route list that wrote nothing leaves its names to later ones.
+        for (const std::string& path : paths) {
+            m_written.emplace(FoldCase(path.substr(BaseNameStart(path))), Written{path, route});
         }
     }
     return writer.LeftOutCount() == 0 ? 0 : 1;

@@ -33,18 +33,24 @@ std::vector<Found> LineByLine(std::string_view text, std::size_t& lines, bool& w
     return found;
 }
 
-std::vector<Found> Scanned(std::string_view text, std::size_t& lines, bool& whole) {
+std::vector<Found> Scanned(std::string_view text, WayPointScanner::Code code, std::size_t& lines,
+                           bool& whole) {
     std::vector<Found> found;
-    whole = ForEachWayPoint(text, lines, [&](std::size_t line, const RouteLineView& wayPoint) {
-        found.push_back({line, std::string(wayPoint.Name), wayPoint.First, wayPoint.Second});
-    });
+    whole = ForEachWayPoint(
+        text, lines,
+        [&](std::size_t line, const RouteLineView& wayPoint) {
+            found.push_back({line, std::string(wayPoint.Name), wayPoint.First, wayPoint.Second});
+        },
+        code);
     return found;
 }
 
 // Random texts of the pieces that matter (the words, their beginnings, groups, every kind of line break, byte
 // 0), long enough to cross the 64-byte blocks at every position: the scanner finds what the line-by-line way
-// finds.
-TEST(WayPointScannerTest, FindsWhatTheLinesGive) {
+// finds, with the widest vector code this processor has and with the narrower ones that others run.
+class WayPointScannerTest : public testing::TestWithParam<WayPointScanner::Code> {};
+
+TEST_P(WayPointScannerTest, FindsWhatTheLinesGive) {
     const std::vector<std::string> pieces = {"bei",
                                              "be",
                                              "ei",
@@ -89,12 +95,29 @@ TEST(WayPointScannerTest, FindsWhatTheLinesGive) {
         std::size_t expectedLines = 0, lines = 0;
         bool expectedWhole = false, whole = false;
         const std::vector<Found> expected = LineByLine(text, expectedLines, expectedWhole);
-        const std::vector<Found> found = Scanned(text, lines, whole);
+        const std::vector<Found> found = Scanned(text, GetParam(), lines, whole);
         ASSERT_EQ(found, expected) << testing::PrintToString(text);
         ASSERT_EQ(lines, expectedLines) << testing::PrintToString(text);
         ASSERT_EQ(whole, expectedWhole) << testing::PrintToString(text);
     }
 }
+
+std::string CodeName(const testing::TestParamInfo<WayPointScanner::Code>& code) {
+    switch (code.param) {
+    case WayPointScanner::Code::Widest:
+        return "Widest";
+    case WayPointScanner::Code::Sse2:
+        return "Sse2";
+    case WayPointScanner::Code::Portable:
+        break;
+    }
+    return "Portable";
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, WayPointScannerTest,
+                         testing::Values(WayPointScanner::Code::Widest, WayPointScanner::Code::Sse2,
+                                         WayPointScanner::Code::Portable),
+                         CodeName);
 
 } // namespace
 } // namespace kalmo

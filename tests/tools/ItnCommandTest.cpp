@@ -223,6 +223,25 @@ TEST_F(ItnCommandTest, PartNamesClashWithLaterRouteLists) {
     EXPECT_EQ(ReadFile(m_dir / "out" / "R-2.itn"), PointsItinerary(1, 2));
 }
 
+// A route list whose itinerary could not be put in place has written nothing: a later route list of that name
+// is not told that one was written, and gets its own chance.
+TEST_F(ItnCommandTest, FailedItineraryClaimsNoName) {
+    fs::create_directories(m_dir / "a");
+    fs::create_directories(m_dir / "b");
+    std::ofstream(m_dir / "a" / "R.txt", std::ios::binary) << WayPoints(0, 2);
+    std::ofstream(m_dir / "b" / "R.txt", std::ios::binary) << WayPoints(5, 2);
+    // A folder in the itinerary's place: the temporary file is made, but cannot be renamed over it.
+    fs::create_directories(m_dir / "out" / "R.itn" / "inside");
+    EXPECT_EQ(Run({"-o", Path("out"), Path("a/R.txt"), Path("b/R.txt")}), 1);
+    const std::string cannotWrite =
+        "Datei " + JoinPath(Path("out"), "R.itn") + " kann nicht geschrieben werden.";
+    const std::size_t first = m_err.find(cannotWrite);
+    EXPECT_NE(first, std::string::npos) << m_err;
+    EXPECT_NE(m_err.find(cannotWrite, first + 1), std::string::npos) << m_err;
+    EXPECT_EQ(m_err.find("wurde in diesem Lauf schon"), std::string::npos) << m_err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "out"), {}), 1) << "no temporary file left";
+}
+
 TEST_F(ItnCommandTest, GpxLeavesOutWayPointsOffTheGlobeAndSaysWhere) {
     Write("Pol.txt", "Start bei Abzweig (840305,4812345) Ulm.\r\nZiel bei Pol (840305,9100000) Nord.\r\n");
     EXPECT_EQ(Run({"-f", "gpx", Path("Pol.txt")}), 1);
