@@ -25,11 +25,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A virtual X server of our own; it tells its display number on a descriptor once it accepts clients.
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$scratch/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s "$scratch/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$scratch/display")" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+# A virtual X server of our own.
+source scripts/virtual-display.sh
+start_virtual_display "$scratch" 1280x1024x24
+export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
 export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset RAPI_DEVICE_ROOT RAPI_FAULTS RAPI_CONNECT_DELAY_MS

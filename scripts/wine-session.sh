@@ -15,15 +15,8 @@ wine_session_end() {
 }
 trap wine_session_end EXIT
 
-# Wine draws every window on an X display; the server picks a free display and tells its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 200); do
-    [[ -s "$work/display" ]] && break
-    kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
-    sleep 0.05
-done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+# Wine draws every window on an X display.
+source "$(dirname "${BASH_SOURCE[0]}")/virtual-display.sh"
+start_virtual_display "$work"
 wineboot -i >/dev/null 2>&1
 wineserver -w

@@ -11,13 +11,7 @@ cleanup() {
     rm -rf "$runtime"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$runtime/display" 2>"$runtime/xvfb.log" &
-xvfb=$!
-for _ in $(seq 200); do
-    [[ -s "$runtime/display" ]] && break
-    kill -0 "$xvfb" 2>/dev/null || { cat "$runtime/xvfb.log" >&2; exit 1; }
-    sleep 0.05
-done
-[[ -s "$runtime/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$runtime/display")" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb
+source "$(dirname "$0")/../../../scripts/virtual-display.sh"
+start_virtual_display "$runtime"
+export XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb
 dbus-run-session -- "$@"
