@@ -1,5 +1,6 @@
 #include "intake/TFileChangeThread.h"
 
+#include "intake/ListHold.h"
 #include "platform/FileSystem.h"
 
 #include <chrono>
@@ -137,11 +138,12 @@ void TFileChangeThread::QueueIfRouteList(TThreadStringList& queue, const std::st
     if (!IsRouteListName(name)) {
         return;
     }
-    // Only this thread adds, and the window only takes paths out: between the look-up and the add no other
-    // thread can put the same path in.
+    // The window puts a path back after a failed upload: the look-up and the add are one hold of the lock,
+    // so that a path never waits twice.
     const std::string path = JoinPath(m_openedPath, name);
-    if (queue.IndexOf(path) == -1) {
-        queue.Add(path);
+    ListHold hold(queue);
+    if (hold->IndexOf(path) == -1) {
+        hold->Add(path);
     }
 }
 

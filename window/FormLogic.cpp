@@ -156,8 +156,20 @@ std::string FormLogic::BrowseStartFolder() const {
     return KindOf(m_folder) == FileKind::Folder ? m_folder : root;
 }
 
+// Kalmo.ini holds a value on one line: a folder whose name holds a line break would come back from it at the
+// next start as another folder, so it is refused here rather than stored damaged.
+bool FormLogic::Storable(const std::string& folder) {
+    if (folder.find_first_of("\r\n") == std::string::npos) {
+        return true;
+    }
+    m_face.ShowError("Der Ordner \"" + folder +
+                     "\" kann nicht verwendet werden: sein Name enthält einen Zeilenumbruch, den die "
+                     "Einstellungsdatei nicht aufnehmen kann.");
+    return false;
+}
+
 void FormLogic::FolderChosen(std::string folder) {
-    if (folder.empty()) {
+    if (folder.empty() || !Storable(folder)) {
         return;
     }
     m_lastChosen = folder;
@@ -178,6 +190,9 @@ void FormLogic::PathDropped(std::string_view path) {
         }
     } else {
         text.resize(BaseNameStart(text));
+    }
+    if (!Storable(text)) {
+        return;
     }
     m_folderPicked = true;
     SetFolderText(std::move(text));

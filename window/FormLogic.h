@@ -82,6 +82,7 @@ private:
     void FormCreate();
     void FormShow();
     void CB_DaveruroroPfadChange();
+    bool Storable(const std::string& folder);
     // Every change of the field's text raises its change event; setting the same text changes nothing.
     void SetFolderText(std::string text);
     void SetCaption(FormFace::Caption label, const std::string& text);

@@ -57,7 +57,10 @@ TEST(FolderPickTest, ARouteListFromTheWatchedFolderKeepsItsFolderAfterAnotherIsP
     std::this_thread::sleep_for(300ms);
     Xdotool("type --delay 5 '" + picked.string() + "'");
     Xdotool("key Return");
-    std::this_thread::sleep_for(500ms);
+    // The folder is picked once the browser has gone; a route list carried before that would show nothing.
+    ASSERT_TRUE(WaitFor(
+        [&] { return Xdotool("search --onlyvisible --name '.'").find('\n') == std::string::npos; }, 10s))
+        << "the folder browser stays open";
 
     WriteFile(kalmo.RouteFolder() / "Route.txt", Route);
     EXPECT_TRUE(WaitFor([&] { return fs::exists(kalmo.SdCard() / "Route.itn"); }, 20s));

@@ -147,6 +147,27 @@ TEST_F(RouteFolderFieldTest, TheSameTextOrAnEmptyAnswerChangesNothing) {
     EXPECT_FALSE(m_face.noticeVisible);
 }
 
+// Kalmo.ini keeps a value on one line: a folder whose name holds a line break would come back from it at the
+// next start as another folder. It is refused, picked or dropped.
+TEST_F(RouteFolderFieldTest, AFolderWhoseNameHoldsALineBreakIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows makes no such name";
+#endif
+    Logic().Show();
+    for (const char* name : {"a\nb", "a\rb"}) {
+        const fs::path folder = RouteFolder() / name;
+        fs::create_directory(folder);
+        Logic().FolderChosen(Text(folder));
+        Logic().PathDropped(Text(folder));
+    }
+    EXPECT_EQ(Logic().FolderText(), "Eigene Dateien");
+    EXPECT_FALSE(m_face.noticeVisible);
+    ASSERT_EQ(m_face.errors.size(), 4u);
+    EXPECT_EQ(m_face.errors[0], "Der Ordner \"" + Text(RouteFolder() / "a\nb") +
+                                    "\" kann nicht verwendet werden: sein Name enthält einen Zeilenumbruch, "
+                                    "den die Einstellungsdatei nicht aufnehmen kann.");
+}
+
 TEST_F(RouteFolderFieldTest, ADroppedFolderGivesItsPathAndADroppedFileItsFolder) {
     WriteFile(RouteFolder() / "Route.txt", "x");
     const std::string folder = Text(RouteFolder());

@@ -1,5 +1,6 @@
 #include "window/qt/UDaveruroro.h"
 
+#include "platform/FileKind.h"
 #include "window/qt/DirectoryEdit.h"
 #include "window/qt/ErrorReporter.h"
 #include "window/qt/WindowPlacement.h"
@@ -133,12 +134,23 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 // The browser starts where the logic says; the folder confirmed goes back to it as the bytes Qt knows for the
-// path.
+// path. Qt's dialog knows names only as text: a name whose bytes are no text in the locale's encoding (a
+// Latin-1 "Gr\xfcn") comes back with a replacement character, and its bytes would name a folder that does
+// not exist. It is refused, as the Windows window refuses a name its code page cannot hold.
 void TForm1::Browse() {
     const QString chosen = CB_DaveruroroPfad->AskForFolder(FromBytes(m_logic.BrowseStartFolder()));
-    if (!chosen.isEmpty()) {
-        m_logic.FolderChosen(QFile::encodeName(chosen).toStdString());
+    if (chosen.isEmpty()) {
+        return;
     }
+    std::string folder = QFile::encodeName(chosen).toStdString();
+    if (chosen.contains(QChar::ReplacementCharacter) && KindOf(folder) != FileKind::Folder) {
+        ShowError(
+            "Der Ordner \"" + folder +
+            "\" kann nicht verwendet werden: sein Name enthält Zeichen, die der Zeichensatz des Systems "
+            "nicht darstellen kann.");
+        return;
+    }
+    m_logic.FolderChosen(std::move(folder));
 }
 
 QListWidget* TForm1::Box(FileList list) const {

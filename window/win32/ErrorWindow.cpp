@@ -67,10 +67,12 @@ void ErrorWindow::CreateChildren() {
 }
 
 void ErrorWindow::ApplyFont() {
-    m_font.Reset(CreateFormFont(m_dpi));
+    OwnedFont font(CreateFormFont(m_dpi));
     for (const HWND child : {m_text, m_close}) {
-        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.Get()), TRUE);
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
     }
+    // The children use the new font from here on: the old one can go.
+    m_font = std::move(font);
 }
 
 void ErrorWindow::Layout() {

@@ -299,6 +299,10 @@ void TForm1::EndSession() {
     if (!error.empty()) {
         ::MessageBoxW(Handle(), ToScreenText(error).c_str(), L"Kalmo", MB_OK | MB_ICONERROR);
     }
+    // With its workers stopped the window has nothing left to do. Where the system does not end the process
+    // itself (a restart manager that only asks the program to close), it ends here as after closing.
+    ::DestroyWindow(Handle());
+    ::PostQuitMessage(0);
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -34,6 +34,8 @@ public:
     void Show();
     // The Tab key and its kin for this window and its error window; true when msg was one of theirs.
     bool TranslateDialogMessage(MSG& msg);
+    // True once the session's end has stored and written the settings (and reported a failure to write).
+    bool SessionEnded() const { return m_ended; }
 
     FormLogic& Logic() const { return *m_logic; }
     HWND Control(int id) const;

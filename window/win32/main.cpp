@@ -55,12 +55,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     try {
         // Read before the window is made, written after it is gone.
         kalmo::IniFileStorage settings(kalmo::ProgramFolder());
+        bool written = false;
         {
             kalmo::TForm1 form(instance, settings);
             form.Show();
             result = RunMessageLoop(form);
+            written = form.SessionEnded();
         }
-        if (!settings.Write()) {
+        if (!written && !settings.Write()) {
             ShowFailure(settings.WriteError().c_str());
         }
     } catch (const std::exception& error) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -72,6 +73,29 @@ TEST_F(FaceTest, ButtonAndAltDownOpenTheBrowserWhereTheLogicSaysAndAConfirmedFol
     EXPECT_EQ(Form().Logic().FolderText(), "/srv/touren");
     EXPECT_EQ(Form().CB_DaveruroroPfad->text(), "/srv/touren");
     EXPECT_TRUE(Form().Lbl_DirChange->isVisible());
+}
+
+// Qt's folder dialog gives names as text: a Latin-1 name comes back with a replacement character in place of
+// its byte. Taken as it comes, it would be stored as a folder that does not exist and watched nowhere.
+TEST_F(FaceTest, AFolderTheBrowserCannotNameInTheLocalesEncodingIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    const std::string latin1 = RouteFolder().string() + "/Gr\xfcn";
+    fs::create_directory(latin1);
+    FakeBrowser browser;
+    browser.answer = QFile::decodeName(QByteArray::fromStdString(latin1));
+    ASSERT_TRUE(browser.answer.contains(QChar::ReplacementCharacter));
+    Form().CB_DaveruroroPfad->SetFolderBrowser(browser.Browser());
+    Form().CB_DaveruroroPfad->BrowseAction()->trigger();
+    EXPECT_EQ(Form().Logic().FolderText(), RouteFolder().string());
+    EXPECT_FALSE(Form().Lbl_DirChange->isVisible());
+    EXPECT_TRUE(Form().Errors().Text().contains("kann nicht verwendet werden"))
+        << Form().Errors().Text().toStdString();
+
+    // A name that holds the replacement character itself is a name like any other.
+    const std::string replacement = RouteFolder().string() + "/Gr\xef\xbf\xbdn";
+    fs::create_directory(replacement);
+    Form().CB_DaveruroroPfad->BrowseAction()->trigger();
+    EXPECT_EQ(Form().Logic().FolderText(), replacement);
 }
 
 TEST_F(FaceTest, TextCannotBeTypedOrPasted) {

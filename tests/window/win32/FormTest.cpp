@@ -249,15 +249,24 @@ TEST_F(FormTest, ClosingStoresPlacementAndFolder) {
     ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
-TEST_F(FormTest, TheSessionsEndWritesTheSettingsAtOnce) {
-    fs::remove(m_settingsFolder / "Kalmo.ini");
-    Open();
-    m_form->Show();
-    EXPECT_EQ(::SendMessageW(m_form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
-    ::SendMessageW(m_form->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-    // The process may be ended now: the file is there before the window goes.
-    EXPECT_THAT(StoredSettings(), ::testing::HasSubstr("CB_DaveruroroPfad_Text=Eigene Dateien\r\n"));
-    Close();
+// The session's end, or a restart manager asking the program to close (ENDSESSION_CLOSEAPP, after which the
+// system does not end the process itself).
+TEST_F(FormTest, TheSessionsEndWritesTheSettingsAtOnceAndEndsTheProgram) {
+    for (const auto reason :
+         {static_cast<LPARAM>(ENDSESSION_LOGOFF), static_cast<LPARAM>(ENDSESSION_CLOSEAPP)}) {
+        SCOPED_TRACE(reason);
+        fs::remove(m_settingsFolder / "Kalmo.ini");
+        Open();
+        m_form->Show();
+        EXPECT_EQ(::SendMessageW(m_form->Handle(), WM_QUERYENDSESSION, 0, reason), TRUE);
+        ::SendMessageW(m_form->Handle(), WM_ENDSESSION, TRUE, reason);
+        // The process may be ended now: the file is there before the window goes.
+        EXPECT_THAT(StoredSettings(), ::testing::HasSubstr("CB_DaveruroroPfad_Text=Eigene Dateien\r\n"));
+        EXPECT_EQ(m_form->Handle(), nullptr);
+        MSG quit = {};
+        EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+        Close();
+    }
 }
 
 TEST_F(FormTest, OneErrorWindowCountsRepeatedErrors) {
