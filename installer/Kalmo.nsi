@@ -1,7 +1,9 @@
 ; Kalmo's setup program, one for each edition of the Windows build:
 ;
-;   makensis -INPUTCHARSET UTF8 -DEDITION=x64 -DVERSION=1.0.0 -DPROGRAMS=build/windows/bin \
-;            -DOUTFILE=build/installers/Kalmo-setup-x64.exe installer/Kalmo.nsi
+;   makensis -INPUTCHARSET UTF8 -DEDITION=x64 -DVERSION=1.0.0 -DPROGRAMS=$PWD/build/windows/bin \
+;            -DOUTFILE=$PWD/build/installers/Kalmo-setup-x64.exe installer/Kalmo.nsi
+;
+; PROGRAMS and OUTFILE are absolute paths: makensis works in the folder of this script.
 ;
 ; EDITION x64 takes the 64-bit programs, x86 the 32-bit ones (scripts/make-installers.sh makes both). It installs
 ; Kalmo.exe and kalmo-itn.exe for the current user alone, without administrator rights, into that user's own
