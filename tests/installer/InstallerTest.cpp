@@ -270,6 +270,29 @@ TEST_F(InstallerTest, AChosenFolderIsKeptByUpdatesAndRemovedWhenLeftEmpty) {
     EXPECT_FALSE(fs::exists(Shortcut()));
 }
 
+// A program file that another program holds open (it may write it, but not delete it) stays: the uninstall
+// fails, and the uninstaller, the shortcut and the entry stay for another try, which then succeeds.
+TEST_F(InstallerTest, AnUninstallThatCannotRemoveAProgramFailsAndKeepsTheEntry) {
+    ASSERT_EQ(RunToEnd(SetupProgram, L"/S"), 0);
+    const fs::path folder = KnownFolder(FOLDERID_LocalAppData) / L"Programs" / L"Kalmo";
+    {
+        const HANDLE held =
+            ::CreateFileW((folder / L"kalmo-itn.exe").c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(RunToEnd(folder / L"uninstall.exe", L"/S _?=" + folder.wstring()), 2);
+        ::CloseHandle(held);
+    }
+    EXPECT_TRUE(fs::exists(folder / L"kalmo-itn.exe"));
+    EXPECT_TRUE(fs::exists(folder / L"uninstall.exe"));
+    EXPECT_EQ(EntryText(L"InstallLocation"), folder.wstring());
+    EXPECT_TRUE(fs::exists(Shortcut()));
+
+    ASSERT_TRUE(Uninstall());
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::exists(Shortcut()));
+}
+
 } // namespace
 } // namespace kalmo::test
 
