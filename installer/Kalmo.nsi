@@ -1,7 +1,9 @@
 ; Kalmo's setup program, one for each edition of the Windows build:
 ;
-;   makensis -INPUTCHARSET UTF8 -DEDITION=x64 -DVERSION=1.0.0 -DPROGRAMS=build/windows/bin \
-;            -DOUTFILE=build/installers/Kalmo-setup-x64.exe installer/Kalmo.nsi
+;   makensis -INPUTCHARSET UTF8 -DEDITION=x64 -DVERSION=1.0.0 -DPROGRAMS=$PWD/build/windows/bin \
+;            -DOUTFILE=$PWD/build/installers/Kalmo-setup-x64.exe installer/Kalmo.nsi
+;
+; PROGRAMS and OUTFILE are absolute paths: makensis works in the folder of this script.
 ;
 ; EDITION x64 takes the 64-bit programs, x86 the 32-bit ones (scripts/make-installers.sh makes both). It installs
 ; Kalmo.exe and kalmo-itn.exe for the current user alone, without administrator rights, into that user's own
@@ -136,8 +138,20 @@ SectionEnd
 ; into another folder has taken them over). The entry goes last: once it is gone, the uninstall is done.
 Section "Uninstall"
   Call un.RefuseWhileRunning
+  ; A program file that another program holds open (a virus scanner, a backup) cannot be removed. Then the
+  ; uninstaller, the shortcut and the entry stay, so that the uninstall can be done again, and the run fails
+  ; (silently with exit code 2) instead of reporting success over a half-removed Kalmo.
+  retry:
   Delete "$INSTDIR\Kalmo.exe"
   Delete "$INSTDIR\kalmo-itn.exe"
+  ${If} ${FileExists} "$INSTDIR\Kalmo.exe"
+  ${OrIf} ${FileExists} "$INSTDIR\kalmo-itn.exe"
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "Kalmo.exe oder kalmo-itn.exe in $INSTDIR ist von einem anderen Programm geöffnet. Bitte es beenden und es dann noch einmal versuchen." \
+      /SD IDCANCEL IDRETRY retry
+    SetErrorLevel 2
+    Abort "Kalmo.exe oder kalmo-itn.exe in $INSTDIR lässt sich nicht entfernen: Kalmo bleibt installiert."
+  ${EndIf}
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"

@@ -244,6 +244,10 @@ TEST_F(InstallerTest, InstallsForTheUserRunsAndUninstallsLeavingTheSettings) {
 
     const std::string settings = ReadFileBytes(folder / "Kalmo.ini");
     EXPECT_THAT(settings, ::testing::HasSubstr("\r\nCB_DaveruroroPfad_Text=Eigene Dateien\r\n"));
+    // An update over it keeps the settings, and so does the uninstall.
+    ASSERT_EQ(RunToEnd(SetupProgram, L"/S"), 0);
+    EXPECT_EQ(ReadFileBytes(folder / "Kalmo.ini"), settings);
+    EXPECT_EQ(EntryText(L"InstallLocation"), folder.wstring());
     ASSERT_TRUE(Uninstall());
     EXPECT_EQ(FilesIn(folder), Names{L"Kalmo.ini"});
     EXPECT_EQ(ReadFileBytes(folder / "Kalmo.ini"), settings);
@@ -252,7 +256,9 @@ TEST_F(InstallerTest, InstallsForTheUserRunsAndUninstallsLeavingTheSettings) {
 }
 
 // A folder chosen with /D= (blanks and all, as NSIS takes it: the last option, unquoted) is kept by a later
-// setup without /D=, and the uninstaller removes it when nothing of the user's is left in it.
+// setup without /D=, and the uninstaller removes it when nothing of the user's is left in it. A setup into
+// yet another folder takes over the shortcut and the entry: the first folder's uninstaller then leaves both
+// to it.
 TEST_F(InstallerTest, AChosenFolderIsKeptByUpdatesAndRemovedWhenLeftEmpty) {
     const fs::path parent = m_work.Path() / L"Meine Programme";
     const fs::path folder = parent / L"Kalmo";
@@ -264,9 +270,44 @@ TEST_F(InstallerTest, AChosenFolderIsKeptByUpdatesAndRemovedWhenLeftEmpty) {
     EXPECT_FALSE(fs::exists(KnownFolder(FOLDERID_LocalAppData) / L"Programs" / L"Kalmo"));
     EXPECT_EQ(EntryText(L"InstallLocation"), folder.wstring());
 
+    const fs::path other = parent / L"Kalmo für unterwegs";
+    ASSERT_EQ(RunToEnd(SetupProgram, L"/S /D=" + other.wstring()), 0);
+    EXPECT_EQ(FilesIn(other), Installed);
+    EXPECT_EQ(EntryText(L"InstallLocation"), other.wstring());
+    EXPECT_EQ(ShortcutTarget(Shortcut()), std::make_pair(other / L"Kalmo.exe", other));
+    // The first folder's uninstaller, waited for in place (it cannot remove its own file then).
+    ASSERT_EQ(RunToEnd(folder / L"uninstall.exe", L"/S _?=" + folder.wstring()), 0);
+    EXPECT_EQ(FilesIn(folder), Names{L"uninstall.exe"});
+    EXPECT_EQ(EntryText(L"InstallLocation"), other.wstring()) << "another install's entry";
+    EXPECT_EQ(ShortcutTarget(Shortcut()), std::make_pair(other / L"Kalmo.exe", other)) << "its shortcut";
+    fs::remove_all(folder);
+
+    ASSERT_TRUE(Uninstall());
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(parent)) << "only what the setup put there goes";
+    EXPECT_FALSE(fs::exists(Shortcut()));
+}
+
+// A program file that another program holds open (it may write it, but not delete it) stays: the uninstall
+// fails, and the uninstaller, the shortcut and the entry stay for another try, which then succeeds.
+TEST_F(InstallerTest, AnUninstallThatCannotRemoveAProgramFailsAndKeepsTheEntry) {
+    ASSERT_EQ(RunToEnd(SetupProgram, L"/S"), 0);
+    const fs::path folder = KnownFolder(FOLDERID_LocalAppData) / L"Programs" / L"Kalmo";
+    {
+        const HANDLE held =
+            ::CreateFileW((folder / L"kalmo-itn.exe").c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(RunToEnd(folder / L"uninstall.exe", L"/S _?=" + folder.wstring()), 2);
+        ::CloseHandle(held);
+    }
+    EXPECT_TRUE(fs::exists(folder / L"kalmo-itn.exe"));
+    EXPECT_TRUE(fs::exists(folder / L"uninstall.exe"));
+    EXPECT_EQ(EntryText(L"InstallLocation"), folder.wstring());
+    EXPECT_TRUE(fs::exists(Shortcut()));
+
     ASSERT_TRUE(Uninstall());
     EXPECT_FALSE(fs::exists(folder));
-    EXPECT_TRUE(fs::exists(parent)) << "only what the setup put there goes";
     EXPECT_FALSE(fs::exists(Shortcut()));
 }
 
