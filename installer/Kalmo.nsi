@@ -113,9 +113,16 @@ FunctionEnd
 Section "Kalmo" SecKalmo
   Call RefuseWhileRunning
   SetOutPath "$INSTDIR"
+  ; The uninstaller comes first: without it the programs could not be removed, and the entry would point
+  ; nowhere. When it cannot be written the run fails before anything else is put there.
+  ClearErrors
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  ${If} ${Errors}
+    SetErrorLevel 2
+    Abort "Das Deinstallationsprogramm $INSTDIR\uninstall.exe lässt sich nicht schreiben: Kalmo wird nicht installiert."
+  ${EndIf}
   File "${PROGRAMS}/Kalmo.exe"
   File "${PROGRAMS}/kalmo-itn.exe"
-  WriteUninstaller "$INSTDIR\uninstall.exe"
   ; Started from the shortcut, Kalmo's current folder is its own: the route folder "Eigene Dateien" of a
   ; first start is looked for there until the user picks the planner's folder.
   CreateShortcut "$SMPROGRAMS\Kalmo.lnk" "$INSTDIR\Kalmo.exe" "" "$INSTDIR\Kalmo.exe" 0 SW_SHOWNORMAL "" \

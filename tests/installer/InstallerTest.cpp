@@ -311,6 +311,18 @@ TEST_F(InstallerTest, AnUninstallThatCannotRemoveAProgramFailsAndKeepsTheEntry) 
     EXPECT_FALSE(fs::exists(Shortcut()));
 }
 
+// Without its uninstaller an install could not be removed: a setup that cannot write it (here a folder holds
+// its name) fails before it puts anything else there.
+TEST_F(InstallerTest, ASetupThatCannotWriteItsUninstallerInstallsNothing) {
+    const fs::path folder = KnownFolder(FOLDERID_LocalAppData) / L"Programs" / L"Kalmo";
+    fs::create_directories(folder / L"uninstall.exe");
+    EXPECT_EQ(RunToEnd(SetupProgram, L"/S"), 2);
+    EXPECT_EQ(FilesIn(folder), Names{L"uninstall.exe"});
+    EXPECT_FALSE(EntryExists());
+    EXPECT_FALSE(fs::exists(Shortcut()));
+    fs::remove_all(folder);
+}
+
 } // namespace
 } // namespace kalmo::test
 

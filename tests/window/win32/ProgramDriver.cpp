@@ -3,6 +3,8 @@
 #include "tests/window/win32/WindowDriver.h"
 #include "window/win32/ControlIds.h"
 
+#include <gtest/gtest.h>
+
 namespace kalmo::test {
 
 using namespace win32;
@@ -15,6 +17,9 @@ Process::Process(const std::filesystem::path& program, const std::wstring& argum
     if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                          folder.c_str(), &startup, &m_info)) {
         ::CloseHandle(m_info.hThread);
+    } else {
+        // Every caller needs the program running: the reason goes into the test's failure.
+        ADD_FAILURE() << "cannot start " << program.string() << ": error " << ::GetLastError();
     }
 }
 
