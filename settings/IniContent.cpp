@@ -25,10 +25,17 @@ bool KeyMatches(std::string_view line, std::string_view key) {
     return equals != std::string_view::npos && SameText(line.substr(0, equals), key);
 }
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 } // namespace
 
 IniContent IniContent::Parse(std::string_view bytes) {
     IniContent content;
+    // Left in place, the mark would make "[Mainform]" a line before any section, and every key of it lost.
+    if (bytes.starts_with(ByteOrderMark)) {
+        bytes.remove_prefix(ByteOrderMark.size());
+        content.m_byteOrderMark = true;
+    }
     IniSection* current = nullptr;
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -67,7 +74,7 @@ IniContent IniContent::Parse(std::string_view bytes) {
 }
 
 std::string IniContent::Serialize() const {
-    std::string bytes;
+    std::string bytes(m_byteOrderMark ? ByteOrderMark : std::string_view());
     for (const IniSection& section : m_sections) {
         bytes += '[';
         bytes += section.Name;

@@ -24,6 +24,8 @@ struct IniSection {
 // - sections and keys match without regard to letter case; a section that occurs twice is kept twice, and
 //   values are looked up (and set) in its first copy;
 // - writing: "[name]", the lines, one empty line after each section, every line ending in CR LF.
+// A UTF-8 byte order mark at the start (an editor's "UTF-8 with BOM") is no part of the first line: it is
+// skipped when reading and written again in front of the text, so the file keeps the form its editor chose.
 class IniContent {
 public:
     static IniContent Parse(std::string_view bytes);
@@ -36,6 +38,7 @@ public:
     void SetValue(std::string_view section, std::string_view key, std::string_view value);
 
     const std::vector<IniSection>& Sections() const { return m_sections; }
+    bool HasByteOrderMark() const { return m_byteOrderMark; }
     bool Empty() const { return m_sections.empty(); }
 
     friend bool operator==(const IniContent&, const IniContent&) = default;
@@ -45,6 +48,7 @@ private:
     std::size_t FindSection(std::string_view name) const;
 
     std::vector<IniSection> m_sections;
+    bool m_byteOrderMark = false;
 };
 
 } // namespace kalmo

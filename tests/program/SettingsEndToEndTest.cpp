@@ -74,6 +74,22 @@ TEST_F(SettingsEndToEndTest, TheFirstRunLeavesTheSettingsFileAndTheNextRunWatche
               std::string::npos);
 }
 
+// An editor that saves "UTF-8 with BOM" puts three bytes in front of "[Mainform]": the stored folder is still
+// watched, and still stored at the end, behind the same mark.
+TEST_F(SettingsEndToEndTest, ASettingsFileWithAByteOrderMarkKeepsItsFolder) {
+    const fs::path stored = m_kalmo.Folder() / "Touren";
+    fs::create_directory(stored);
+    WriteFile(m_kalmo.SettingsFile(),
+              "\xEF\xBB\xBF[Mainform]\r\nCB_DaveruroroPfad_Text=" + stored.string() + "\r\n");
+    ASSERT_NO_THROW(m_kalmo.Start(stored));
+    ASSERT_NO_FATAL_FAILURE(CarryRouteFrom(stored));
+    ASSERT_NO_FATAL_FAILURE(Terminate());
+    const std::string written = ReadFile(m_kalmo.SettingsFile());
+    EXPECT_EQ(written.rfind("\xEF\xBB\xBF[Mainform]\r\n", 0), 0u) << written;
+    EXPECT_NE(written.find("\r\nCB_DaveruroroPfad_Text=" + stored.string() + "\r\n"), std::string::npos)
+        << written;
+}
+
 TEST_F(SettingsEndToEndTest, ASettingsFileThatCannotBeReadStaysAsItIs) {
     fs::create_directory(m_kalmo.SettingsFile());
     WriteFile(m_kalmo.SettingsFile() / "inside", "x");

@@ -46,7 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "[A]\r\nk=1\r\n\r\n[B]\r\n\r\n[a]\r\nk=2\r\n\r\n"},
         ReadCase{"odd_brackets", "[\r\n[]\r\n[\r\n]x[\r\n[a=b]\r\n", "[]\r\n[\r\n]x[\r\n\r\n[a=b]\r\n\r\n"},
         ReadCase{"bytes_kept_as_they_are", "[\xc3\x84]\r\nPfad=/home/j\xc3\xb6rg/\xff\0x\r\n"s,
-                 "[\xc3\x84]\r\nPfad=/home/j\xc3\xb6rg/\xff\0x\r\n\r\n"s}),
+                 "[\xc3\x84]\r\nPfad=/home/j\xc3\xb6rg/\xff\0x\r\n\r\n"s},
+        // A leading byte order mark is no part of the first line, and is written again; one further on is
+        // just bytes.
+        ReadCase{"byte_order_mark_at_the_start", "\xEF\xBB\xBF[A]\r\nk=v\r\n",
+                 "\xEF\xBB\xBF[A]\r\nk=v\r\n\r\n"},
+        ReadCase{"byte_order_mark_before_an_empty_file", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+        ReadCase{"byte_order_mark_further_on", "[A]\r\n\xEF\xBB\xBFk=v\r\n",
+                 "[A]\r\n\xEF\xBB\xBFk=v\r\n\r\n"}),
     [](const testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
 
 constexpr const char* Stored = "[Mainform]\r\n"
