@@ -3,6 +3,7 @@
 #include "intake/ListHold.h"
 #include "platform/FileSystem.h"
 
+#include <cerrno>
 #include <chrono>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace {
 
 // A read that failed is tried again after this pause, never at once: a failure that persists must not spin.
 constexpr std::chrono::milliseconds kReadFailurePause(1000);
+// How often a folder that is not there is looked for.
+constexpr std::chrono::milliseconds kMissingFolderPause(1000);
 
 // A route list is queued once its writer is done with it: on the close after writing, not on the creation or
 // each write, so that the window never takes up a half-written list; renamings and removals count as well.
@@ -89,31 +92,60 @@ void TFileChangeThread::Execute() {
     } bodyEnd{*this};
 
     m_openedPath = WatchPath();
-    if (Terminated() || !m_dirHandle.Open(m_openedPath, kWatchedChanges)) {
+    // An empty field names no folder: there is nothing to wait for.
+    if (Terminated() || m_openedPath.empty()) {
         return;
     }
-    m_watching = true;
-    Watch(*queue);
-    m_watching = false;
-    if (Terminated()) {
-        // Closing the folder waits for the kernel (milliseconds): on a stop it is left to the destructor, on
-        // the owner's thread, so that the thread ends at once.
-        return;
+    for (bool atStart = true;; atStart = false) {
+        bool waited = false;
+        if (!OpenWhenThere(waited)) {
+            break;
+        }
+        // A folder missing at the start, or made again after it went, may already hold route lists that this
+        // run has never seen.
+        if (!atStart || waited) {
+            QueueAllRouteLists(*queue);
+        }
+        m_state = FolderState::Watching;
+        m_watching = true;
+        const bool gone = Watch(*queue);
+        m_watching = false;
+        if (Terminated()) {
+            // Closing the folder waits for the kernel (milliseconds): on a stop it is left to the destructor,
+            // on the owner's thread, so that the thread ends at once.
+            break;
+        }
+        m_dirHandle.Close();
+        if (!gone) {
+            break; // cancelled: the owner is ending the watching
+        }
     }
-    m_dirHandle.Close();
-    // Watching has ended (the folder went away, or the handle was closed) but the paths already queued stay
-    // for the window until the stop request. Waiting on the stop event costs nothing.
+    // The paths already queued stay for the window until the stop request. Waiting on the stop event costs
+    // nothing.
     while (!Terminated()) {
         StopEvent().Wait(std::chrono::milliseconds(-1));
     }
 }
 
-void TFileChangeThread::Watch(TThreadStringList& queue) {
+bool TFileChangeThread::OpenWhenThere(bool& waited) {
+    while (!Terminated() && !m_dirHandle.Cancelled()) {
+        if (m_dirHandle.Open(m_openedPath, kWatchedChanges)) {
+            return true;
+        }
+        m_openError = errno;
+        m_state = errno == ENOENT ? FolderState::Missing : FolderState::Unwatchable;
+        waited = true;
+        SleepUnlessTerminated(kMissingFolderPause);
+    }
+    return false;
+}
+
+bool TFileChangeThread::Watch(TThreadStringList& queue) {
     FolderChangeBatch batch;
     while (!Terminated()) {
         switch (ReadChanges(batch)) {
         case FolderReadResult::Cancelled:
-            return;
+            return false;
         case FolderReadResult::Failed:
             SleepUnlessTerminated(kReadFailurePause);
             continue;
@@ -129,9 +161,10 @@ void TFileChangeThread::Watch(TThreadStringList& queue) {
             QueueAllRouteLists(queue);
         }
         if (batch.gone) {
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void TFileChangeThread::QueueIfRouteList(TThreadStringList& queue, const std::string& name) const {

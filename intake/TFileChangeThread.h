@@ -14,12 +14,23 @@ namespace kalmo {
 // Watches the route folder and queues the full path (the folder it opened + "/" + name) of every route list
 // (".txt" in any letter case) whose writer has finished with it: closed after writing, renamed into or out of
 // the folder, or removed. Each path waits in the queue at most once. When the system reports that changes
-// were lost, every route list in the folder is queued. The folder opened at the start is watched for the rest
+// were lost, every route list in the folder is queued. The folder named at the start is watched for the rest
 // of the run, and the paths it queues name that folder whatever WatchPath says later: a route list is never
-// taken for a file of the same name in another folder. If the folder goes away, watching ends quietly and the
-// paths already queued stay available until the stop request.
+// taken for a file of the same name in another folder.
+//
+// A folder that does not exist yet, or that goes away while it is watched, is looked for once a second and
+// watched again as soon as it is there; the route lists it then already holds are queued, since this run has
+// not seen them. The window tells the user while it is missing (State). A folder that exists at the start is
+// watched from then on, and the route lists already in it wait until they change.
 class TFileChangeThread : public WorkerThread {
 public:
+    enum class FolderState {
+        Opening,    // the body has not tried the folder yet
+        Watching,   // open for change reads
+        Missing,    // no such folder (yet): looked for again every second
+        Unwatchable // it exists but cannot be watched (no access, not a folder, ...): OpenError() says why
+    };
+
     TFileChangeThread();
     // Stops and awaits the thread if its owner has not (owners do: Terminate, CloseDirHandle, WaitFor).
     ~TFileChangeThread() override;
@@ -40,6 +51,9 @@ public:
 
     // True while the folder is open for change reads.
     bool Watching() const { return m_watching.load(); }
+    FolderState State() const { return m_state.load(); }
+    // The system's error of the last failed attempt to watch the folder.
+    int OpenError() const { return m_openError.load(); }
 
 protected:
     void Execute() override;
@@ -47,7 +61,11 @@ protected:
     virtual FolderReadResult ReadChanges(FolderChangeBatch& batch);
 
 private:
-    void Watch(TThreadStringList& queue);
+    // Watches until the folder goes (true) or the reading is cancelled (false).
+    bool Watch(TThreadStringList& queue);
+    // Waits for the folder to be there and opens it; false on a stop or a cancel. waited tells whether it
+    // was not there at the first look.
+    bool OpenWhenThere(bool& waited);
     void QueueIfRouteList(TThreadStringList& queue, const std::string& name) const;
     void QueueAllRouteLists(TThreadStringList& queue);
     void PublishRouteQueue(std::shared_ptr<TThreadStringList> queue);
@@ -60,6 +78,8 @@ private:
     std::shared_ptr<TThreadStringList> m_routeQueue;
     FolderChangeReader m_dirHandle;
     std::atomic<bool> m_watching{false};
+    std::atomic<FolderState> m_state{FolderState::Opening};
+    std::atomic<int> m_openError{0};
 };
 
 } // namespace kalmo

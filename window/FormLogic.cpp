@@ -5,6 +5,7 @@
 #include "intake/TFileChangeThread.h"
 #include "platform/FileKind.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 #include "settings/IniFileStorage.h"
 #include "window/FileLists.h"
 #include "window/FormStorage.h"
@@ -138,10 +139,35 @@ void FormLogic::Ti_AuswertungTimer() {
             m_only32BitTold = true;
             m_face.ShowError(Only32BitLibraryMessage);
         }
+        TellRouteFolderState();
         m_lists->ShowDeviceFiles(*m_pdaThread, connected);
         m_lists->ListRouteFiles(m_folder);
         m_upload->UploadNextRoute(*m_fileThread, *m_pdaThread, devicePath, connected);
     });
+}
+
+// Route lists written into a folder that is not watched would never arrive: while the watcher waits for its
+// folder, the user hears of it once (again each time the folder goes anew).
+void FormLogic::TellRouteFolderState() {
+    using State = TFileChangeThread::FolderState;
+    const State state = m_fileThread->State();
+    if (state == State::Watching) {
+        m_folderStateTold = false;
+        return;
+    }
+    if (m_folderStateTold || (state != State::Missing && state != State::Unwatchable)) {
+        return;
+    }
+    m_folderStateTold = true;
+    const std::string folder = m_fileThread->WatchPath();
+    if (state == State::Missing) {
+        m_face.ShowError("Den Ordner \"" + folder +
+                         "\" für die Weglisten gibt es nicht. Kalmo überwacht ihn, sobald es ihn gibt.");
+    } else {
+        m_face.ShowError("Der Ordner \"" + folder + "\" für die Weglisten kann nicht überwacht werden (" +
+                         SystemErrorText(m_fileThread->OpenError()) +
+                         "). Kalmo versucht es jede Sekunde wieder.");
+    }
 }
 
 void FormLogic::Bt_ClrFilesClick() {

@@ -86,6 +86,7 @@ private:
     // Every change of the field's text raises its change event; setting the same text changes nothing.
     void SetFolderText(std::string text);
     void SetCaption(FormFace::Caption label, const std::string& text);
+    void TellRouteFolderState();
     void StopWorkers();
     void StoreSettings();
     template <typename Handler> void Guarded(Handler&& handler);
@@ -103,6 +104,7 @@ private:
     std::string m_captions[3];
     bool m_folderPicked = false;
     bool m_only32BitTold = false;
+    bool m_folderStateTold = false;
     bool m_shown = false;
     bool m_settingsStored = false;
     bool m_destroyed = false;

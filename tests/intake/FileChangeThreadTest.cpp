@@ -217,22 +217,51 @@ TEST_F(WatcherTest, PathsNameTheFolderThatWasOpened) {
     }
 }
 
-TEST_F(WatcherTest, AFolderThatCannotBeOpenedEndsTheWatcherWithoutQueue) {
+// A folder that is not there at the start is looked for once a second; once it is made, it is watched, and
+// the route lists it already holds are queued: they are new to this run.
+TEST_F(WatcherTest, AFolderMissingAtTheStartIsWatchedOnceItIsMade) {
+    const fs::path later = m_dir / "later";
+    Watcher watcher;
+    watcher.SetWatchPath(later.string());
+    watcher.Start();
+    ASSERT_TRUE(WaitUntil([&] { return watcher.State() == TFileChangeThread::FolderState::Missing; }));
+    EXPECT_EQ(watcher.OpenError(), ENOENT);
+    ASSERT_NE(watcher.RouteQueue(), nullptr);
+    EXPECT_FALSE(watcher.Finished());
+    EXPECT_EQ(watcher.reads, 0);
+
+    fs::create_directory(later);
+    Write(later / "Route.txt");
+    Write(later / "notes.doc");
+    ASSERT_TRUE(WaitUntil([&] { return watcher.Watching(); }, milliseconds(5000)));
+    EXPECT_EQ(watcher.State(), TFileChangeThread::FolderState::Watching);
+    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() >= 1; }));
+    Write(later / "next.txt");
+    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 2; }));
+    EXPECT_EQ(Queued(watcher),
+              (Lines{JoinPath(later.string(), "Route.txt"), JoinPath(later.string(), "next.txt")}));
+}
+
+// A name that is no folder, and an empty field: the first is looked at again every second and told apart from
+// a missing folder; the second names nothing, so the watcher ends at once without a queue.
+TEST_F(WatcherTest, APlainFileIsNoFolderAndAnEmptyFieldNamesNone) {
     Write(m_dir / "plain file");
-    for (const std::string& path :
-         {(m_dir / "missing").string(), (m_dir / "plain file").string(), std::string()}) {
-        SCOPED_TRACE(path);
+    {
         Watcher watcher;
-        watcher.SetWatchPath(path);
+        watcher.SetWatchPath((m_dir / "plain file").string());
         watcher.Start();
-        ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }));
-        EXPECT_EQ(watcher.RouteQueue(), nullptr);
-        EXPECT_EQ(watcher.reads, 0);
-        watcher.Terminate();
-        watcher.CloseDirHandle();
-        watcher.WaitFor();
-        EXPECT_EQ(watcher.FatalException(), nullptr);
+        ASSERT_TRUE(
+            WaitUntil([&] { return watcher.State() == TFileChangeThread::FolderState::Unwatchable; }));
+        EXPECT_EQ(watcher.OpenError(), ENOTDIR);
+        EXPECT_FALSE(watcher.Finished());
     }
+    Watcher watcher;
+    watcher.SetWatchPath("");
+    watcher.Start();
+    ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }));
+    EXPECT_EQ(watcher.RouteQueue(), nullptr);
+    EXPECT_EQ(watcher.reads, 0);
+    EXPECT_EQ(watcher.FatalException(), nullptr);
 }
 
 TEST_F(WatcherTest, TerminateBeforeTheStartMeansTheBodyNeverRuns) {
@@ -286,9 +315,9 @@ TEST_F(WatcherTest, ShutDownWhileBlockedInARead) {
     }
 }
 
-// The folder removed or moved away: watching ends quietly, the thread waits for the stop request without
-// reading, and the paths queued so far stay for the window.
-TEST_F(WatcherTest, AFolderThatGoesAwayEndsWatching) {
+// The folder removed or moved away: the paths queued so far stay for the window, and a folder made again
+// under the name is watched again, with the route lists it holds by then queued.
+TEST_F(WatcherTest, AFolderThatGoesAwayIsWatchedAgainWhenItIsMadeAgain) {
 #ifdef _WIN32
     GTEST_SKIP() << "Wine keeps a removed folder that is being watched as pending deletion and tells nothing";
 #endif
@@ -299,20 +328,23 @@ TEST_F(WatcherTest, AFolderThatGoesAwayEndsWatching) {
         StartWatching(watcher);
         Write(Folder() / "Route.txt");
         ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 1; }));
+        Take(watcher);
         if (remove) {
             fs::remove_all(Folder());
         } else {
             fs::rename(Folder(), m_dir / "moved");
         }
-        ASSERT_TRUE(WaitUntil([&] { return !watcher.Watching(); }));
-        const int reads = watcher.reads;
+        ASSERT_TRUE(WaitUntil([&] { return watcher.State() == TFileChangeThread::FolderState::Missing; }));
+        EXPECT_FALSE(watcher.Watching());
         fs::create_directories(Folder());
+        Write(Folder() / "Route.txt");
+        ASSERT_TRUE(WaitUntil([&] { return watcher.Watching(); }, milliseconds(5000)));
+        ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 1; }));
         Write(Folder() / "later.txt");
-        EXPECT_FALSE(WaitUntil([&] { return watcher.reads != reads; }, milliseconds(200)))
-            << "reads after the end";
-        EXPECT_FALSE(watcher.Finished());
-        EXPECT_EQ(Queued(watcher), Lines{PathOf("Route.txt")});
+        ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() == 2; }));
+        EXPECT_EQ(Queued(watcher), (Lines{PathOf("Route.txt"), PathOf("later.txt")}));
         watcher.Terminate();
+        watcher.CloseDirHandle();
         ASSERT_TRUE(WaitUntil([&] { return watcher.Finished(); }));
         EXPECT_EQ(watcher.RouteQueue(), nullptr);
         fs::remove_all(Folder());

@@ -59,6 +59,24 @@ protected:
     KalmoProcess m_kalmo;
 };
 
+// The route folder is missing at the start, made later with a route list in it, then removed and made again:
+// every route list reaches the handheld.
+TEST_F(ProgramFaultsTest, ARouteFolderMadeAfterTheStartOrMadeAgainIsWatched) {
+    fs::remove_all(m_kalmo.RouteFolder());
+    ASSERT_NO_THROW(m_kalmo.Start(fs::path()));
+    std::this_thread::sleep_for(1500ms);
+    fs::create_directory(m_kalmo.RouteFolder());
+    WriteFile(m_kalmo.RouteFolder() / "Vorher.txt", Route);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(m_kalmo.SdCard() / "Vorher.itn") == Itinerary; }, 20s))
+        << "a route list in the folder made after the start did not arrive";
+    fs::remove_all(m_kalmo.RouteFolder());
+    std::this_thread::sleep_for(500ms);
+    fs::create_directory(m_kalmo.RouteFolder());
+    ASSERT_TRUE(WaitFor([&] { return m_kalmo.Watching(m_kalmo.RouteFolder()); }, 20s));
+    ASSERT_NO_FATAL_FAILURE(CarryRoute(m_kalmo.RouteFolder()));
+    ASSERT_NO_FATAL_FAILURE(ExpectNormalEnd(m_kalmo));
+}
+
 // The program reads no command line: Qt's own options would change it, and a platform it does not know stops
 // it.
 TEST_F(ProgramFaultsTest, QtsOwnOptionsOnTheCommandLineAreNotTaken) {

@@ -243,6 +243,43 @@ TEST_F(EvaluationTest, RouteListWhoseNameTheHandheldRefusesIsReportedAndDropped)
     EXPECT_TRUE(fs::is_empty(DeviceFolder()));
 }
 
+// Route lists written into a folder that is not watched would never arrive: while the route folder is
+// missing the error window says so, once each time it goes, and once it is made its route lists are carried.
+TEST_F(EvaluationTest, AMissingRouteFolderIsToldOnceAndWatchedOnceItIsMade) {
+    using State = TFileChangeThread::FolderState;
+    fs::remove_all(RouteFolder());
+    WriteFile(IniPath(), "[Mainform]\r\nCB_DaveruroroPfad_Text=" + Text(RouteFolder()) + "\r\n");
+    Create();
+    Logic().Show();
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().State() == State::Missing; }));
+    RunTick();
+    RunTick();
+    const std::string missing =
+        "Den Ordner \"" + Text(RouteFolder()) +
+        "\" für die Weglisten gibt es nicht. Kalmo überwacht ihn, sobald es ihn gibt.";
+    EXPECT_EQ(m_face.errors, Names{missing});
+
+    fs::create_directory(RouteFolder());
+    WriteFile(RouteFolder() / "Route.txt", TwoWayPoints);
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().Watching() && QueuedCount() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitForConnection());
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+
+#ifndef _WIN32 // Wine tells nothing of a watched folder that is removed
+    fs::remove_all(RouteFolder());
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().State() == State::Missing; }));
+    RunTick();
+    EXPECT_EQ(m_face.errors, (Names{missing, missing}));
+    fs::create_directory(RouteFolder());
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().Watching(); }, std::chrono::seconds(5)));
+    fs::remove(DeviceFolder() / "Route.itn");
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+#endif
+}
+
 TEST_F(EvaluationTest, UnreadableRouteListReachesTheErrorWindowAndTheNextTickGoesOn) {
 #ifndef __linux__
     GTEST_SKIP() << "needs a file that opens but cannot be read";
