@@ -140,7 +140,7 @@ void FormLogic::Ti_AuswertungTimer() {
             m_face.ShowError(Only32BitLibraryMessage);
         }
         TellRouteFolderState();
-        m_lists->ShowDeviceFiles(*m_pdaThread, connected);
+        m_lists->ShowDeviceFiles(*m_pdaThread, devicePath, connected);
         m_lists->ListRouteFiles(m_folder);
         m_upload->UploadNextRoute(*m_fileThread, *m_pdaThread, devicePath, connected);
     });
@@ -171,7 +171,12 @@ void FormLogic::TellRouteFolderState() {
 }
 
 void FormLogic::Bt_ClrFilesClick() {
-    Guarded([this] { m_lists->DeleteTicked(m_pdaThread.get()); });
+    Guarded([this] {
+        // Room made on the handheld may be what an itinerary that keeps failing was waiting for.
+        if (m_lists->DeleteTicked(m_pdaThread.get())) {
+            m_upload->RetryNow();
+        }
+    });
 }
 
 std::string FormLogic::BrowseStartFolder() const {

@@ -136,6 +136,30 @@ TEST_F(DeleteTest, WithoutItineraryFolderNothingOnTheHandheldIsDeleted) {
     EXPECT_EQ(m_face.Entries(FileList::Device), Names{"[x] a.itn"});
 }
 
+// Both cards hold Route.itn and the list shows the SD card's. The SD card is taken out and the monitor finds
+// the CF card's folder in one pass: a tick on the entry never deletes the CF card's file, which nobody
+// ticked.
+TEST_F(DeleteTest, ATickedItineraryIsDeletedOnlyOnTheCardItWasListedFrom) {
+    const std::filesystem::path cfCard = m_handheld.Path() / "CF CARD" / "ITN";
+    std::filesystem::create_directories(cfCard);
+    WriteFile(cfCard / "Route.itn", "cf");
+    ASSERT_NO_FATAL_FAILURE(ListFiles({}, {"Route.itn"}));
+    m_face.Tick(FileList::Device, 0);
+    std::filesystem::remove_all(DeviceFolder().parent_path());
+    ASSERT_TRUE(WaitUntil([this] { return Monitor().DevicePath() == "\\CF CARD\\ITN"; }));
+
+    // Before the window's next tick: the deletion is tried where the entry was listed, and fails there.
+    Logic().Bt_ClrFilesClick();
+    EXPECT_EQ(ReadFile(cfCard / "Route.itn"), "cf");
+    EXPECT_EQ(m_face.Entries(FileList::Device), Names{"[x] Route.itn"});
+    // The next tick lists the CF card's folder afresh, without ticks.
+    RunTick();
+    EXPECT_EQ(m_face.CaptionOf(FormFace::Caption::DevicePath), "\\CF CARD\\ITN");
+    EXPECT_EQ(m_face.Entries(FileList::Device), Names{"Route.itn"});
+    Logic().Bt_ClrFilesClick();
+    EXPECT_EQ(ReadFile(cfCard / "Route.itn"), "cf");
+}
+
 TEST_F(DeleteTest, RouteListIsDeletedInTheFolderWhereItWasListed) {
     ASSERT_NO_FATAL_FAILURE(ListFiles({"Route.txt"}, {}));
     TempFolder other("kalmo-other-");

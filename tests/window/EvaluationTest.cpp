@@ -171,38 +171,108 @@ TEST_F(EvaluationTest, FailedUploadIsShownAsFailedAndTriedAgain) {
     EXPECT_TRUE(m_face.errors.empty());
 }
 
-// A handheld that refuses an itinerary every time is not asked once a second for ever: after three failures
-// in a row, each seen by a monitor pass that found the handheld still attached, the route list is reported
-// once and dropped until it changes again.
-TEST_F(EvaluationTest, AnItineraryRefusedThreeTimesIsReportedOnceAndDroppedUntilItsRouteListChanges) {
+class RetryTest : public EvaluationTest {
+protected:
+    // Three failed writes of Route.txt, each seen by a monitor pass that found the handheld still attached,
+    // and the one report of them.
+    void FailThreeTimes(const std::string& reason) {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            const std::uint64_t passes = Monitor().AttachedPasses();
+            ASSERT_TRUE(WaitUntil([&] { return Monitor().AttachedPasses() > passes; }));
+            RunTick();
+            EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute),
+                      "Übertragung fehlgeschlagen: \\SD CARD\\ITN\\Route.itn");
+            EXPECT_EQ(QueuedCount(), attempt < 3 ? 1 : 0);
+        }
+        ASSERT_EQ(m_face.errors.size(), 1u);
+        EXPECT_EQ(
+            m_face.errors[0],
+            "Die Reiseroute \\SD CARD\\ITN\\Route.itn lässt sich nicht auf den Pocket PC übertragen (3 "
+            "Versuche): " +
+                reason +
+                " Kalmo versucht es in wachsenden Abständen weiter, höchstens einmal in der Minute, und "
+                "sofort, wenn der Pocket PC wieder verbunden, auf ihm eine Datei gelöscht oder die "
+                "Wegliste geändert wird.");
+        m_face.errors.clear();
+    }
+    // Ticks until the handheld is asked to make a file; how many it took, or 0 after limit.
+    int TicksUntilCreate(int limit) {
+        m_standin.ResetRecord();
+        for (int tick = 1; tick <= limit; ++tick) {
+            RunTick();
+            if (m_standin.Calls("CeCreateFile") > 0) {
+                return tick;
+            }
+        }
+        return 0;
+    }
+};
+
+// A handheld that refuses an itinerary (here: a folder of its name on the card) is not asked once a second
+// for ever: after three failures in a row the route list is reported once, then tried after 5 ticks, 10, 20,
+// ... up to one a minute; a change of the route list tries it at once.
+TEST_F(RetryTest, AnItineraryRefusedThreeTimesIsReportedOnceAndTriedAtGrowingIntervals) {
     fs::create_directory(DeviceFolder() / "Route.itn");
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
     ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
     ASSERT_TRUE(WaitForConnection());
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        SCOPED_TRACE(attempt);
-        const std::uint64_t passes = Monitor().AttachedPasses();
-        ASSERT_TRUE(WaitUntil([&] { return Monitor().AttachedPasses() > passes; }));
-        RunTick();
-        EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute),
-                  "Übertragung fehlgeschlagen: \\SD CARD\\ITN\\Route.itn");
-        EXPECT_EQ(QueuedCount(), attempt < 3 ? 1 : 0);
-        EXPECT_EQ(m_face.errors.size(), attempt < 3 ? 0u : 1u);
-    }
-    EXPECT_EQ(m_face.errors.at(0),
-              "Die Reiseroute \\SD CARD\\ITN\\Route.itn lässt sich nicht auf den Pocket PC "
-              "übertragen (3 Versuche): Der Pocket PC legt die Datei nicht an. Ein neuer "
-              "Versuch folgt erst, wenn sich die Wegliste ändert.");
-    m_standin.ResetRecord();
-    RunTick();
-    EXPECT_EQ(m_standin.Calls("CeCreateFile"), 0u);
+    ASSERT_NO_FATAL_FAILURE(FailThreeTimes("Der Pocket PC legt die Datei nicht an."));
+    EXPECT_EQ(TicksUntilCreate(100), 5);
+    EXPECT_EQ(TicksUntilCreate(100), 10);
+    EXPECT_EQ(TicksUntilCreate(100), 20);
+    EXPECT_TRUE(m_face.errors.empty());
 
-    // The route list changes, the handheld's folder is gone: the next try goes through.
+    // Room is made on the card: the next retry goes through.
+    fs::remove(DeviceFolder() / "Route.itn");
+    EXPECT_EQ(TicksUntilCreate(100), 40);
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), "\\SD CARD\\ITN\\Route.itn");
+    EXPECT_EQ(TicksUntilCreate(100), 0);
+
+    // A changed route list is tried at once, and its count starts afresh.
+    fs::remove(DeviceFolder() / "Route.itn");
+    fs::create_directory(DeviceFolder() / "Route.itn");
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    ASSERT_NO_FATAL_FAILURE(FailThreeTimes("Der Pocket PC legt die Datei nicht an."));
     fs::remove(DeviceFolder() / "Route.itn");
     ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
     RunTick();
     EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
-    EXPECT_EQ(m_face.errors.size(), 1u);
+    EXPECT_TRUE(m_face.errors.empty());
+}
+
+// A full card: after the report, a deletion on the handheld through the window, or the handheld attached
+// again, tries the waiting itinerary at the next tick.
+TEST_F(RetryTest, ADeletionOnTheHandheldOrAReconnectTriesAtOnce) {
+    WriteFile(DeviceFolder() / "Alt.itn", "x");
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(WaitForConnection());
+    ASSERT_TRUE(WaitForDeviceFiles({"Alt.itn"}));
+    RunTick();
+    ASSERT_EQ(m_face.Entries(FileList::Device), Names{"Alt.itn"});
+    ASSERT_TRUE(m_standin.SetFaults("create"));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    ASSERT_NO_FATAL_FAILURE(FailThreeTimes("Der Pocket PC legt die Datei nicht an."));
+    ASSERT_TRUE(m_standin.SetFaults(""));
+    m_face.Tick(FileList::Device, 0);
+    Logic().Bt_ClrFilesClick();
+    EXPECT_FALSE(fs::exists(DeviceFolder() / "Alt.itn"));
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+
+    ASSERT_TRUE(m_standin.SetFaults("create"));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    ASSERT_NO_FATAL_FAILURE(FailThreeTimes("Der Pocket PC legt die Datei nicht an."));
+    ASSERT_TRUE(m_standin.SetFaults(""));
+    DetachHandheld();
+    ASSERT_TRUE(WaitUntil([this] { return !Monitor().Connected(); }));
+    RunTick();
+    fs::create_directories(DeviceFolder());
+    ASSERT_TRUE(WaitForConnection());
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+    EXPECT_TRUE(m_face.errors.empty());
 }
 
 // Writes that fail because the handheld has just gone, before the monitor has noticed, are no refusal: they
@@ -261,7 +331,8 @@ TEST_F(EvaluationTest, AMissingRouteFolderIsToldOnceAndWatchedOnceItIsMade) {
 
     fs::create_directory(RouteFolder());
     WriteFile(RouteFolder() / "Route.txt", TwoWayPoints);
-    ASSERT_TRUE(WaitUntil([this] { return Watcher().Watching() && QueuedCount() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        WaitUntil([this] { return Watcher().Watching() && QueuedCount() == 1; }, std::chrono::seconds(5)));
     ASSERT_TRUE(WaitForConnection());
     RunTick();
     EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
