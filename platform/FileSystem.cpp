@@ -4,8 +4,14 @@ namespace kalmo {
 
 std::size_t BaseNameStart(std::string_view path) {
 #ifdef _WIN32
-    // "C:Tour.txt" is Tour.txt in the current folder of drive C: the colon ends the drive as a separator would.
-    const std::size_t separator = path.find_last_of("/\\:");
+    const std::size_t separator = path.find_last_of("/\\");
+    // "C:Tour.txt" is Tour.txt in the current folder of drive C: that colon ends the drive as a separator
+    // would. Any other colon belongs to the name ("c:d.txt" from a network share), which is then refused
+    // where it is used rather than taken for "d.txt".
+    if (separator == std::string_view::npos && path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        return 2;
+    }
 #else
     const std::size_t separator = path.rfind('/');
 #endif

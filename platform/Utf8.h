@@ -56,6 +56,23 @@ inline std::size_t Decode(std::string_view text, char32_t& codePoint) {
     return length;
 }
 
+// Whether the whole text is well-formed UTF-8.
+inline bool IsWellFormed(std::string_view text) {
+    while (!text.empty()) {
+        if (static_cast<unsigned char>(text[0]) < 0x80) {
+            text.remove_prefix(1);
+            continue;
+        }
+        char32_t codePoint = 0;
+        const std::size_t length = Decode(text, codePoint);
+        if (length == 0) {
+            return false;
+        }
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
 inline void Append(std::string& out, char32_t codePoint) {
     if (codePoint < 0x80) {
         out.push_back(static_cast<char>(codePoint));

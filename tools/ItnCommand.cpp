@@ -3,6 +3,7 @@
 #include "conversion/ItineraryName.h"
 #include "conversion/RouteListLoader.h"
 #include "platform/FileIo.h"
+#include "platform/FileKind.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/TextCompare.h"
@@ -80,6 +81,7 @@ public:
 
     // The exit code for the route list: 0 or 1.
     int Convert(const std::string& route);
+    std::string_view Extension() const { return m_format->Extension(); }
 
 private:
     // True, after saying so, when a file of the route list would replace one written before in this run.
@@ -191,6 +193,65 @@ int ItnRun::Convert(const std::string& route) {
     return writer.LeftOutCount() == 0 ? 0 : 1;
 }
 
+// The message when a file this run would write is one of its own route lists, which it would replace with its
+// own itinerary (kalmo-itn -o . *.itn, say, or standard output sent into a route list); empty otherwise.
+std::string ReplacedInput(const ItnOptions& options, std::string_view extension, int outFd) {
+    struct Input {
+        const std::string* path;
+        FileIdentity identity;
+    };
+    std::vector<Input> inputs;
+    for (const std::string& route : options.routes) {
+        if (route == "-") {
+            continue;
+        }
+        if (const std::optional<FileIdentity> identity = IdentityOf(route);
+            identity && identity->kind == FileKind::RegularFile) {
+            inputs.push_back({&route, *identity});
+        }
+    }
+    const auto inputAt = [&inputs](const std::optional<FileIdentity>& identity) -> const std::string* {
+        for (const Input& input : inputs) {
+            if (identity && *identity == input.identity) {
+                return input.path;
+            }
+        }
+        return nullptr;
+    };
+    if (!options.outputDir) {
+        const std::string* input = inputAt(IdentityOf(outFd));
+        return input ? "Die Standardausgabe ist die Wegliste " + *input + " selbst; nichts wird geschrieben."
+                     : std::string();
+    }
+    for (const std::string& route : options.routes) {
+        const std::string stem = RouteListStem(route);
+        std::vector<std::string> names = {stem + std::string(extension)};
+        if (options.maxPoints != 0) {
+            // The parts NAME-1, NAME-2, ...: whichever of them a route list of the run is named after.
+            const std::string partPrefix = FoldCase(stem + "-");
+            const std::string foldedExtension = FoldCase(extension);
+            for (const Input& input : inputs) {
+                const std::string name = input.path->substr(BaseNameStart(*input.path));
+                const std::string folded = FoldCase(name);
+                if (folded.size() > partPrefix.size() + foldedExtension.size() &&
+                    folded.starts_with(partPrefix) && folded.ends_with(foldedExtension) &&
+                    folded.find_first_not_of("0123456789", partPrefix.size()) ==
+                        folded.size() - foldedExtension.size()) {
+                    names.push_back(name);
+                }
+            }
+        }
+        for (const std::string& name : names) {
+            const std::string output = JoinPath(*options.outputDir, name);
+            if (const std::string* input = inputAt(IdentityOf(output))) {
+                return "Die Datei " + output + " wäre die Wegliste " + *input +
+                       " selbst; nichts wird geschrieben.";
+            }
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
@@ -208,6 +269,9 @@ int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
         return 0;
     }
     ItnRun run(options, outFd, errFd);
+    if (const std::string replaced = ReplacedInput(options, run.Extension(), outFd); !replaced.empty()) {
+        return UsageError(errFd, replaced);
+    }
     int exitCode = 0;
     for (const std::string& route : options.routes) {
         exitCode = std::max(exitCode, run.Convert(route));

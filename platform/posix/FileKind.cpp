@@ -4,15 +4,43 @@
 
 namespace kalmo {
 
+namespace {
+
+FileKind KindOf(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) {
+        return FileKind::Folder;
+    }
+    return S_ISREG(info.st_mode) ? FileKind::RegularFile : FileKind::Other;
+}
+
+FileIdentity IdentityOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), KindOf(info)};
+}
+
+} // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return IdentityOf(info);
+}
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return std::nullopt;
+    }
+    return IdentityOf(info);
+}
+
 FileKind KindOf(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         return FileKind::Missing;
     }
-    if (S_ISDIR(info.st_mode)) {
-        return FileKind::Folder;
-    }
-    return S_ISREG(info.st_mode) ? FileKind::RegularFile : FileKind::Other;
+    return KindOf(info);
 }
 
 } // namespace kalmo

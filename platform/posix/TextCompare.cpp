@@ -1,8 +1,12 @@
 #include "platform/TextCompare.h"
 
+#include "platform/Utf8.h"
+
 #include <climits>
 #include <cwchar>
 #include <cwctype>
+#include <locale.h>
+#include <wctype.h>
 
 namespace kalmo {
 
@@ -14,9 +18,34 @@ wchar_t FoldChar(wchar_t c) {
     return static_cast<wchar_t>(std::towlower(std::towupper(static_cast<wint_t>(c))));
 }
 
+// The case rules of Unicode, whatever the process's locale: C.UTF-8 is part of every glibc system.
+locale_t Utf8Rules() {
+    static const locale_t rules = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    return rules;
+}
+
+std::string FoldUtf8(std::string_view text, locale_t rules) {
+    std::string folded;
+    folded.reserve(text.size());
+    while (!text.empty()) {
+        char32_t c = 0;
+        const std::size_t length = utf8::Decode(text, c);
+        text.remove_prefix(length);
+        const auto upper = ::towupper_l(static_cast<wint_t>(c), rules);
+        utf8::Append(folded, static_cast<char32_t>(::towlower_l(upper, rules)));
+    }
+    return folded;
+}
+
 } // namespace
 
 std::string FoldCase(std::string_view text) {
+    // A text that is UTF-8 is folded as UTF-8 under any locale: under LC_ALL=C "Köln.txt" and "KÖLN.txt"
+    // are one name on a card that ignores letter case all the same. In a UTF-8 locale the result is the one
+    // the locale gives.
+    if (const locale_t rules = Utf8Rules(); rules != locale_t{} && utf8::IsWellFormed(text)) {
+        return FoldUtf8(text, rules);
+    }
     std::string folded;
     folded.reserve(text.size());
     std::mbstate_t state{};

@@ -21,6 +21,11 @@ std::string FromUtf16(const char16_t* units, std::size_t maxUnits) {
 }
 
 std::string NarrowToUtf8(std::string_view text) {
+    // A name that is UTF-8 is taken as such whatever the locale says: under LC_ALL=C (cron, services, env -i)
+    // "Köln" would otherwise become "K\uFFFD\uFFFDln".
+    if (utf8::IsWellFormed(text)) {
+        return std::string(text);
+    }
     std::string utf8;
     std::mbstate_t state{};
     for (std::size_t pos = 0; pos < text.size();) {

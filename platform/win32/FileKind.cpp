@@ -1,5 +1,6 @@
 #include "platform/FileKind.h"
 
+#include <io.h>
 #include <windows.h>
 
 namespace kalmo {
@@ -30,6 +31,45 @@ FileKind KindOf(const std::string& path) {
         return FileKind::Folder;
     }
     return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? FileKind::Other : FileKind::RegularFile;
+}
+
+} // namespace kalmo
+
+namespace kalmo {
+namespace {
+
+std::optional<FileIdentity> IdentityOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle, &info)) {
+        return std::nullopt;
+    }
+    FileIdentity identity;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        identity.kind = FileKind::Folder;
+    } else if (::GetFileType(handle) == FILE_TYPE_DISK) {
+        identity.kind = FileKind::RegularFile;
+    }
+    return identity;
+}
+
+} // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    const HANDLE handle =
+        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const std::optional<FileIdentity> identity = IdentityOf(handle);
+    ::CloseHandle(handle);
+    return identity;
+}
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+    return IdentityOf(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
 }
 
 } // namespace kalmo

@@ -23,9 +23,13 @@ TEST(ItineraryNameTest, TakesTheLastComponentAndReplacesItsExtension) {
         {"C:\\Routen/Heim\\Tour.txt", "Tour.itn"},
         {"\\\\server\\share\\Tour.txt", "Tour.itn"},
         {"C:Tour.txt", "Tour.itn"}, // in the current folder of drive C
+        // Any other colon is part of the name, which the handheld then refuses, rather than a cut.
+        {"C:\\Routen\\c:d.txt", "c:d.itn"},
+        {"\\\\server\\share\\c:d.txt", "c:d.itn"},
 #else
         // A backslash is an ordinary letter of a name here.
         {"Routen/Heim\\Tour.txt", "Heim\\Tour.itn"},
+        {"Routen/c:d.txt", "c:d.itn"},
 #endif
     };
     for (const NameCase& c : cases) {

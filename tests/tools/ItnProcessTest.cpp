@@ -61,8 +61,9 @@ protected:
 
     std::string Path(const std::string& name) const { return (m_folder.Path() / name).string(); }
 
-    // Starts kalmo-itn with standard input from inFd (or /dev/null) and its output in files of the folder.
-    void Start(const std::vector<std::string>& args, int inFd = -1) {
+    // Starts kalmo-itn with standard input from inFd (or /dev/null) and its output in files of the folder (or
+    // standard output into the file outPath).
+    void Start(const std::vector<std::string>& args, int inFd = -1, const std::string& outPath = "") {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (inFd >= 0) {
@@ -70,8 +71,9 @@ protected:
         } else {
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         }
-        const std::string out = Path("stdout"), err = Path("stderr");
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string out = outPath.empty() ? Path("stdout") : outPath, err = Path("stderr");
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
+                                         O_WRONLY | O_CREAT | (outPath.empty() ? O_TRUNC : O_APPEND), 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> argv = {KALMO_ITN};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -80,7 +82,19 @@ protected:
             pointers.push_back(arg.data());
         }
         pointers.push_back(nullptr);
-        ASSERT_EQ(::posix_spawn(&m_pid, KALMO_ITN, &actions, nullptr, pointers.data(), environ), 0);
+        std::vector<char*> environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (!std::string_view(*variable).starts_with("LC_ALL=")) {
+                environment.push_back(*variable);
+            }
+        }
+        std::string locale = "LC_ALL=" + m_locale;
+        if (!m_locale.empty()) {
+            environment.push_back(locale.data());
+        }
+        environment.push_back(nullptr);
+        ASSERT_EQ(::posix_spawn(&m_pid, KALMO_ITN, &actions, nullptr, pointers.data(), environment.data()),
+                  0);
         posix_spawn_file_actions_destroy(&actions);
     }
 
@@ -113,6 +127,7 @@ protected:
     }
 
     test::TempFolder m_folder;
+    std::string m_locale; // LC_ALL for the process, when set
     pid_t m_pid = -1;
     std::string m_out;
     std::string m_err;
@@ -141,6 +156,53 @@ TEST_F(ItnProcessTest, ItineraryNamesClashWithoutRegardToCase) {
                   std::string::npos)
             << m_err;
     }
+}
+
+// A file the run would write that is one of its own route lists is refused before anything is written: as
+// the itinerary of another route list, as a part of one, or as standard output.
+TEST_F(ItnProcessTest, AnOutputThatWouldReplaceAnInputIsRefused) {
+    fs::create_directory(Path("in"));
+    WriteFile(Path("o/a.itn"), WayPoints(1, 2));
+    WriteFile(Path("o/b-2.ITN"), WayPoints(5, 3));
+    WriteFile(Path("in/a.txt"), WayPoints(9, 2));
+    WriteFile(Path("in/b.txt"), WayPoints(11, 4));
+    fs::create_symlink(Path("o/a.itn"), Path("in/a.itn"));
+    const std::vector<std::vector<std::string>> calls = {
+        {"-o", Path("o"), Path("in/b.txt"), Path("o/a.itn")},
+        {"-o", Path("o"), Path("in/a.itn")},
+        {"-o", Path("o"), "--max-points", "2", Path("in/b.txt"), Path("o/b-2.ITN")},
+    };
+    for (const auto& args : calls) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(Run(args), 2);
+        EXPECT_NE(m_err.find(" selbst; nichts wird geschrieben."), std::string::npos) << m_err;
+        EXPECT_EQ(Names(Path("o")), (std::vector<std::string>{"a.itn", "b-2.ITN"}));
+        EXPECT_EQ(ReadFile(Path("o/a.itn")), WayPoints(1, 2));
+    }
+    // Other parts, and names that merely look alike, are written.
+    EXPECT_EQ(Run({"-o", Path("o"), "--max-points", "2", Path("in/a.txt"), Path("o/b-2.ITN")}), 0) << m_err;
+
+    Start({Path("in/a.txt")}, -1, Path("in/a.txt"));
+    const int status = Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(
+        m_err.rfind("kalmo-itn: Die Standardausgabe ist die Wegliste " + Path("in/a.txt") + " selbst", 0), 0u)
+        << m_err;
+    EXPECT_EQ(ReadFile(Path("in/a.txt")), WayPoints(9, 2));
+}
+
+// Under LC_ALL=C (cron, services, env -i) a file name that is UTF-8 is still read as UTF-8: its letters reach
+// the GPX route's name, and two names that differ only in the case of a non-ASCII letter clash.
+TEST_F(ItnProcessTest, Utf8NamesUnderTheCLocale) {
+    m_locale = "C";
+    WriteFile(Path("K\xc3\xb6ln.txt"), WayPoints(1, 2));
+    fs::create_directory(Path("x"));
+    WriteFile(Path("x/K\xc3\x96LN.txt"), WayPoints(5, 2));
+    EXPECT_EQ(Run({"-f", "gpx", Path("K\xc3\xb6ln.txt")}), 0) << m_err;
+    EXPECT_NE(m_out.find("<name>K\xc3\xb6ln</name>"), std::string::npos) << m_out;
+    EXPECT_EQ(Run({"-o", Path("o"), Path("K\xc3\xb6ln.txt"), Path("x/K\xc3\x96LN.txt")}), 1);
+    EXPECT_EQ(Names(Path("o")), std::vector<std::string>{"K\xc3\xb6ln.itn"});
+    EXPECT_NE(m_err.find("wurde in diesem Lauf schon aus"), std::string::npos) << m_err;
 }
 
 // Every usage error is found before anything is read or written, wherever it stands on the line.

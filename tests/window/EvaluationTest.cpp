@@ -296,21 +296,29 @@ TEST_F(EvaluationTest, FailuresWhileTheHandheldGoesAwayDoNotCount) {
 }
 
 // A name the handheld refuses would fail on every tick: it is shown once in the error window and not queued
-// again.
+// again. The itinerary's name is formed from the route list's whole name: "c:d.txt" never becomes "d.itn" and
+// replaces the file of that name.
 TEST_F(EvaluationTest, RouteListWhoseNameTheHandheldRefusesIsReportedAndDropped) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows makes no file of a name that the handheld refuses";
 #endif
+    WriteFile(DeviceFolder() / "d.itn", "d");
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
-    ASSERT_NO_FATAL_FAILURE(QueueRoute("a*b.txt", TwoWayPoints));
     ASSERT_TRUE(WaitForConnection());
-    RunTick();
-    EXPECT_EQ(QueuedCount(), 0);
-    ASSERT_EQ(m_face.errors.size(), 1u);
-    EXPECT_EQ(m_face.errors[0],
-              "Die Reiseroute \\SD CARD\\ITN\\a*b.itn kann auf dem Pocket PC nicht angelegt "
-              "werden: der Name ist dort nicht erlaubt.");
-    EXPECT_TRUE(fs::is_empty(DeviceFolder()));
+    for (const std::string name : {"a*b", "c:d"}) {
+        SCOPED_TRACE(name);
+        m_face.errors.clear();
+        ASSERT_NO_FATAL_FAILURE(QueueRoute(name + ".txt", TwoWayPoints));
+        RunTick();
+        EXPECT_EQ(QueuedCount(), 0);
+        ASSERT_EQ(m_face.errors.size(), 1u);
+        EXPECT_EQ(m_face.errors[0],
+                  "Die Reiseroute \\SD CARD\\ITN\\" + name +
+                      ".itn kann auf dem Pocket PC nicht angelegt werden: der Name ist dort "
+                      "nicht erlaubt.");
+    }
+    EXPECT_EQ(ReadFile(DeviceFolder() / "d.itn"), "d");
+    EXPECT_EQ(std::distance(fs::directory_iterator(DeviceFolder()), fs::directory_iterator()), 1);
 }
 
 // Route lists written into a folder that is not watched would never arrive: while the route folder is
