@@ -1,17 +1,18 @@
 #include "bench/RouteGenerator.h"
+#include "conversion/GpxFormat.h"
 #include "conversion/ItineraryBuilder.h"
-#include "conversion/RouteListLoader.h"
+#include "conversion/ItineraryFormat.h"
+#include "conversion/PieceOutput.h"
+#include "conversion/RouteConversion.h"
+#include "conversion/RouteWriter.h"
 #include "platform/FileIo.h"
-#include "tools/GpxFormat.h"
-#include "tools/ItineraryFormat.h"
+#include "tests/support/RouteText.h"
 #include "tools/RouteListConverter.h"
-#include "tools/RouteSource.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -25,9 +26,9 @@ const std::string& RouteText() {
     return text;
 }
 
-// The builder over lines already in memory, as the window runs it.
+// The builder over lines already in memory.
 void BM_BuildItinerary(benchmark::State& state) {
-    const std::vector<std::string> lines = kalmo::SplitRouteLines(RouteText());
+    const std::vector<std::string> lines = kalmo::test::LinesOf(RouteText());
     for (auto _ : state) {
         std::vector<std::string> target;
         kalmo::BuildItinerary(lines, target);
@@ -37,36 +38,7 @@ void BM_BuildItinerary(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildItinerary)->Unit(benchmark::kMillisecond);
 
-// Splitting and building together, as the command-line converter streams a file.
-void BM_StreamRouteList(benchmark::State& state) {
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        kalmo::ItineraryStream itinerary(out);
-        kalmo::RouteLineSplitter splitter([&itinerary](std::string_view line) { itinerary.AddLine(line); });
-        splitter.Feed(RouteText());
-        splitter.Finish();
-        itinerary.Finish();
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * RouteText().size()));
-}
-BENCHMARK(BM_StreamRouteList)->Unit(benchmark::kMillisecond);
-
-// Splitting alone: the floor under both.
-void BM_SplitRouteLines(benchmark::State& state) {
-    std::size_t count = 0;
-    for (auto _ : state) {
-        kalmo::RouteLineSplitter splitter([&count](std::string_view) { ++count; });
-        splitter.Feed(RouteText());
-        splitter.Finish();
-    }
-    benchmark::DoNotOptimize(count);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * RouteText().size()));
-}
-BENCHMARK(BM_SplitRouteLines)->Unit(benchmark::kMillisecond);
-
-// kalmo-itn's builders, a piece at a time on one thread, as each of its threads runs them.
+// The engine's formats, a piece at a time on one thread, as each of kalmo-itn's threads runs them.
 template <typename Format> void ConvertPieces(benchmark::State& state, const Format& format) {
     const std::string& text = RouteText();
     constexpr std::size_t PieceSize = 128 << 10;
@@ -93,8 +65,8 @@ void BM_GpxPieces(benchmark::State& state) {
 }
 BENCHMARK(BM_GpxPieces)->Unit(benchmark::kMillisecond);
 
-// The whole converter with its threads on a route list of 64 MB in a file, read into the program or mapped
-// into memory: what mapping saves (the kernel's copy) against what it costs (every page mapped afresh).
+// A route list of 64 MB in a file, converted by kalmo-itn's converter with its threads, and by the engine on
+// one thread into pieces of whole lines, as the window converts it for the handheld.
 const std::string& BigRouteFile() {
     static const std::string path = [] {
         std::string name = (std::filesystem::temp_directory_path() / "kalmo-bench-XXXXXX").string();
@@ -114,15 +86,12 @@ const std::string& BigRouteFile() {
 }
 
 void BM_ConvertFile(benchmark::State& state) {
-    const bool mapped = state.range(0) != 0;
     kalmo::RouteListConverter converter;
     kalmo::ItineraryFormat format;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const int fd = kalmo::OpenForReading(BigRouteFile());
-        const std::unique_ptr<kalmo::RouteSource> source =
-            mapped ? kalmo::RouteSource::Map(fd) : kalmo::RouteSource::Read(fd);
-        converter.Convert(*source, format, [&bytes](const kalmo::ConvertedPiece& piece) {
+        converter.Convert(fd, format, [&bytes](const kalmo::ConvertedPiece& piece) {
             bytes += piece.bytes.size();
             return true;
         });
@@ -130,9 +99,23 @@ void BM_ConvertFile(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(bytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (64 << 20));
-    state.SetLabel(mapped ? "mapped" : "read");
 }
-BENCHMARK(BM_ConvertFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertFileForTheHandheld(benchmark::State& state) {
+    kalmo::ItineraryFormat format;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        kalmo::PieceOutput output;
+        kalmo::RouteWriter writer(format, output, "", 0, [](std::size_t, const kalmo::LeftOutPoint&) {});
+        kalmo::ConvertRouteFile(BigRouteFile(), format, writer);
+        writer.Finish();
+        bytes += output.Pieces().size();
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (64 << 20));
+}
+BENCHMARK(BM_ConvertFileForTheHandheld)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

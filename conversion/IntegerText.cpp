@@ -16,59 +16,6 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-// Leading zeros are free: only the digits after them count towards the limit of the form.
-std::string_view WithoutLeadingZeros(std::string_view digits) {
-    const std::size_t first = digits.find_first_not_of('0');
-    return first == std::string_view::npos ? digits.substr(digits.size() - 1) : digits.substr(first);
-}
-
-bool ParseHex(std::string_view digits, bool negative, std::int32_t& value) {
-    if (digits.empty()) {
-        return false;
-    }
-    digits = WithoutLeadingZeros(digits);
-    if (digits.size() > 8) {
-        return false; // too many significant digits, or not hexadecimal at all: either way no integer
-    }
-    std::uint32_t bits = 0;
-    for (const char c : digits) {
-        const int digit = HexDigitValue(c);
-        if (digit < 0) {
-            return false;
-        }
-        bits = bits * 16 + static_cast<unsigned>(digit);
-    }
-    if (negative) {
-        bits = 0u - bits;
-    }
-    value = static_cast<std::int32_t>(bits);
-    return true;
-}
-
-bool ParseDecimal(std::string_view digits, bool negative, std::int32_t& value) {
-    if (digits.empty()) {
-        return false;
-    }
-    digits = WithoutLeadingZeros(digits);
-    if (digits.size() > 10) {
-        return false; // beyond the 32-bit range, or not decimal at all
-    }
-    std::uint64_t magnitude = 0;
-    for (const char c : digits) {
-        const auto digit = static_cast<unsigned>(c - '0');
-        if (digit > 9) {
-            return false;
-        }
-        magnitude = magnitude * 10 + digit;
-    }
-    if (magnitude > (negative ? 2147483648u : 2147483647u)) {
-        return false;
-    }
-    value = static_cast<std::int32_t>(negative ? 0 - static_cast<std::int64_t>(magnitude)
-                                               : static_cast<std::int64_t>(magnitude));
-    return true;
-}
-
 } // namespace
 
 bool ParseIntegerText(std::string_view s, std::int32_t& value) {
@@ -88,26 +35,103 @@ bool ParseIntegerText(std::string_view s, std::int32_t& value) {
             return true;
         }
     }
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ') {
-        ++i;
+    IntegerTextReader reader;
+    reader.Feed(s);
+    return reader.Value(value);
+}
+
+void IntegerTextReader::Feed(char c) {
+    const int hex = HexDigitValue(c);
+    const bool digit = c >= '0' && c <= '9';
+    switch (m_stage) {
+    case Stage::Blanks:
+    case Stage::Sign:
+        if (c == ' ' && m_stage == Stage::Blanks) {
+            return;
+        }
+        if ((c == '+' || c == '-') && m_stage == Stage::Blanks) {
+            m_negative = c == '-';
+            m_stage = Stage::Sign;
+        } else if (c == '$' || c == 'x' || c == 'X') {
+            m_stage = Stage::HexStart;
+        } else if (c == '0') {
+            m_stage = Stage::Zero;
+        } else if (digit) {
+            m_stage = Stage::Decimal;
+            m_magnitude = static_cast<std::uint64_t>(c - '0');
+        } else {
+            m_stage = Stage::Invalid;
+        }
+        return;
+    case Stage::Zero:
+        // "0x" opens the hexadecimal form; more digits are a decimal number with a leading zero.
+        if (c == 'x' || c == 'X') {
+            m_stage = Stage::HexStart;
+        } else if (digit) {
+            m_stage = Stage::Decimal;
+            m_magnitude = static_cast<std::uint64_t>(c - '0');
+        } else {
+            m_stage = Stage::Invalid;
+        }
+        return;
+    case Stage::HexStart:
+    case Stage::Hex:
+        if (hex < 0) {
+            m_stage = Stage::Invalid;
+            return;
+        }
+        m_stage = Stage::Hex;
+        // Leading zeros are free: only the digits after them count towards the eight that fit.
+        if (m_hexDigits > 0 || hex != 0) {
+            if (++m_hexDigits > 8) {
+                m_stage = Stage::Invalid;
+                return;
+            }
+            m_magnitude = m_magnitude * 16 + static_cast<unsigned>(hex);
+        }
+        return;
+    case Stage::Decimal:
+        if (!digit) {
+            m_stage = Stage::Invalid;
+            return;
+        }
+        m_magnitude = m_magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+        if (m_magnitude > 2147483648u) {
+            m_stage = Stage::Invalid; // beyond the 32-bit range, whatever follows
+        }
+        return;
+    case Stage::Invalid:
+        return;
     }
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
+}
+
+bool IntegerTextReader::Value(std::int32_t& value) const {
+    switch (m_stage) {
+    case Stage::Zero:
+        value = 0;
+        return true;
+    case Stage::Hex: {
+        auto bits = static_cast<std::uint32_t>(m_magnitude);
+        if (m_negative) {
+            bits = 0u - bits;
+        }
+        value = static_cast<std::int32_t>(bits);
+        return true;
     }
-    if (i == s.size()) {
-        return false;
+    case Stage::Decimal:
+        if (m_magnitude > (m_negative ? 2147483648u : 2147483647u)) {
+            return false;
+        }
+        value = static_cast<std::int32_t>(m_negative ? 0 - static_cast<std::int64_t>(m_magnitude)
+                                                     : static_cast<std::int64_t>(m_magnitude));
+        return true;
+    case Stage::Blanks:
+    case Stage::Sign:
+    case Stage::HexStart:
+    case Stage::Invalid:
+        break;
     }
-    const char lead = s[i];
-    if (lead == '$' || lead == 'x' || lead == 'X') {
-        return ParseHex(s.substr(i + 1), negative, value);
-    }
-    if (lead == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        return ParseHex(s.substr(i + 2), negative, value);
-    }
-    return ParseDecimal(s.substr(i), negative, value);
+    return false;
 }
 
 bool IsInteger(std::string_view s) {

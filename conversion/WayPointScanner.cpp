@@ -15,7 +15,7 @@
 namespace kalmo {
 namespace {
 
-constexpr unsigned Bei = 1, Other = 2; // "bei"; one of "rechts", "links" and "geradeaus"
+constexpr unsigned Bei = WayPointScanner::WordBei, Other = WayPointScanner::WordOther;
 constexpr std::size_t BlockSize = 64;
 // The masks of a block read up to two bytes past it, so that a word at its end is seen whole.
 constexpr std::size_t Overhang = 2;
@@ -163,6 +163,38 @@ WayPointScanner::BatchMasksFunction BatchMasksFor([[maybe_unused]] WayPointScann
 }
 
 } // namespace
+
+unsigned WayPointScanner::WordsOf(std::string_view text, Code code) {
+    const BatchMasksFunction batchMasks = BatchMasksFor(code);
+    constexpr std::size_t BatchSize = BatchBlocks * BlockSize;
+    unsigned words = 0;
+    for (std::size_t base = 0; base < text.size() && words < Other; base += BatchSize) {
+        Masks batch[BatchBlocks];
+        const std::size_t left = text.size() - base;
+        std::size_t blocks = BatchBlocks;
+        if (left >= BatchSize + Overhang) {
+            batchMasks(text.data() + base, batch, BatchBlocks);
+        } else {
+            // The end, from a copy with room behind it: the bytes past the text are zeros, which begin no
+            // word.
+            char tail[BatchSize + 32] = {};
+            std::memcpy(tail, text.data() + base, std::min(left, BatchSize + Overhang));
+            blocks = std::min((left + BlockSize - 1) / BlockSize, BatchBlocks);
+            batchMasks(tail, batch, blocks);
+        }
+        for (std::size_t block = 0; block < blocks; ++block) {
+            words |= batch[block].bei != 0 ? Bei : 0u;
+            for (std::uint64_t found = batch[block].other; found != 0 && words < Other; found &= found - 1) {
+                const std::size_t pos =
+                    base + block * BlockSize + static_cast<std::size_t>(std::countr_zero(found));
+                if (pos < text.size() && OtherWordAt(text, pos)) {
+                    words |= Other;
+                }
+            }
+        }
+    }
+    return words;
+}
 
 WayPointScanner::WayPointScanner(std::string_view text, Code code)
     : m_text(text), m_batchMasks(BatchMasksFor(code)) {}

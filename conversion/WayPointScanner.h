@@ -39,6 +39,11 @@ public:
 
     explicit WayPointScanner(std::string_view text, Code code = Code::Widest);
 
+    // The words of a text taken as one line (line breaks are not looked for): WordBei when "bei" occurs,
+    // WordOther when "rechts", "links" or "geradeaus" does. A line is a way point only with exactly WordBei.
+    static constexpr unsigned WordBei = 1, WordOther = 2;
+    static unsigned WordsOf(std::string_view text, Code code = Code::Widest);
+
     // Writes up to capacity more candidates, in order, and returns how many; 0 once the text is done.
     std::size_t Scan(WordCandidate* out, std::size_t capacity);
 

@@ -1,12 +1,13 @@
 // Fuzzes the way from route list bytes to itinerary lines and checks properties of every result:
-// the integer grammar against a slow reference, line splitting independent of how the bytes arrive, and the
-// shape and content of every itinerary line.
+// the integer grammar against a slow reference, the way points the engine finds against the plain way, a line
+// read in fragments against the same line whole, and the shape and content of every itinerary line.
 #include "conversion/CoordinateConversion.h"
 #include "conversion/IntegerText.h"
 #include "conversion/ItineraryBuilder.h"
+#include "conversion/LongLineParser.h"
 #include "conversion/RouteLineParser.h"
-#include "conversion/RouteListLoader.h"
 #include "conversion/WayPointScanner.h"
+#include "tests/support/RouteText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
 
-    const std::vector<std::string> lines = kalmo::SplitRouteLines(text);
+    const std::vector<std::string> lines = kalmo::test::LinesOf(text);
     std::size_t lineBytes = 0;
     for (const std::string& line : lines) {
         Check(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
@@ -111,25 +112,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(lineBytes <= size, "lines hold no more bytes than the text");
 
-    // The same bytes in pieces of sizes taken from the text itself give the same lines.
-    std::vector<std::string> pieced;
-    kalmo::RouteLineSplitter splitter([&pieced](std::string_view line) { pieced.emplace_back(line); });
-    for (std::size_t pos = 0; pos < size;) {
-        const std::size_t length = std::min<std::size_t>(1 + data[pos] % 7, size - pos);
-        splitter.Feed(text.substr(pos, length));
-        pos += length;
+    // Each line fed in fragments of sizes taken from the text itself is decided as the line whole.
+    kalmo::LongLineParser parser;
+    for (const std::string& line : lines) {
+        for (std::size_t pos = 0; pos < line.size();) {
+            const std::size_t length =
+                std::min<std::size_t>(1 + static_cast<unsigned char>(line[pos]) % 7, line.size() - pos);
+            parser.Feed(std::string_view(line).substr(pos, length));
+            pos += length;
+        }
+        kalmo::RouteLineView whole, pieced;
+        const bool isWayPoint = kalmo::ParseWayPoint(line, whole);
+        Check(parser.Finish(pieced) == isWayPoint, "a line in fragments is a way point as the line whole");
+        Check(!isWayPoint ||
+                  (pieced.Name == whole.Name && pieced.First == whole.First && pieced.Second == whole.Second),
+              "a line in fragments gives the way point of the line whole");
+        Check(isWayPoint == kalmo::test::PlainWayPoint(line).has_value(),
+              "the words are found as the plain way finds them");
+        parser.Reset();
     }
-    splitter.Finish();
-    Check(pieced == lines, "splitting does not depend on the pieces");
 
     std::vector<std::string> itinerary;
     kalmo::BuildItinerary(lines, itinerary);
-    std::string streamed;
-    kalmo::ItineraryStream stream(streamed);
     std::string joined;
     std::size_t wayPoints = 0;
     for (const std::string& line : lines) {
-        stream.AddLine(line);
         const kalmo::RouteLine parsed = kalmo::ParseRouteLine(line);
         if (!parsed.Name.empty()) {
             Check(parsed.Name.size() == 1 || line.find(parsed.Name) != std::string::npos,
@@ -137,8 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             Check(parsed.First == 0 && parsed.Second == 0, "no group gives 0 and 0");
         }
-        std::string fields;
-        if (kalmo::AppendWayPoint(line, fields)) {
+        kalmo::RouteLineView wayPoint;
+        if (kalmo::ParseWayPoint(line, wayPoint)) {
+            std::string fields;
+            kalmo::AppendWayPointFields(wayPoint, fields);
             Check(fields.starts_with(kalmo::ConvertCoordinate(parsed.First) + "|" +
                                      kalmo::ConvertCoordinate(parsed.Second) + "|"),
                   "the way point carries the converted pair");
@@ -147,7 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++wayPoints;
         }
     }
-    stream.Finish();
     Check(itinerary.size() == wayPoints, "one itinerary line per way point");
     for (std::size_t i = 0; i < itinerary.size(); ++i) {
         const std::string& line = itinerary[i];
@@ -165,13 +173,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Check(bar3 > bar2 + 1, "the name is never empty");
     }
-    Check(streamed == joined, "the stream and the list give the same bytes");
+    Check(joined == kalmo::test::ItineraryOf(text), "the itinerary is the plain way's");
 
-    // The block scanner of kalmo-itn finds the same way points on the same lines, and as many lines, with
-    // each of its vector codes.
+    // The block scanner finds the same way points on the same lines, and as many lines, with each of its
+    // vector codes.
     std::string lineByLine;
     for (const std::string& line : lines) {
-        kalmo::AppendWayPoint(line, lineByLine);
+        kalmo::RouteLineView wayPoint;
+        if (kalmo::ParseWayPoint(line, wayPoint)) {
+            kalmo::AppendWayPointFields(wayPoint, lineByLine);
+        }
     }
     using Code = kalmo::WayPointScanner::Code;
     for (const Code code : {Code::Widest, Code::Sse2, Code::Portable}) {

@@ -1,19 +1,19 @@
 #include "tools/ItnCommand.h"
 
+#include "conversion/GpxFormat.h"
+#include "conversion/ItineraryFormat.h"
 #include "conversion/ItineraryName.h"
-#include "conversion/RouteListLoader.h"
+#include "conversion/RouteSource.h"
+#include "conversion/RouteWriter.h"
 #include "platform/FileIo.h"
 #include "platform/FileKind.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/TextCompare.h"
 #include "platform/WideText.h"
-#include "tools/GpxFormat.h"
-#include "tools/ItineraryFormat.h"
+#include "tools/FileOutput.h"
 #include "tools/ItnOptions.h"
 #include "tools/RouteListConverter.h"
-#include "tools/RouteOutput.h"
-#include "tools/RouteWriter.h"
 
 #include <cerrno>
 #include <memory>
@@ -122,10 +122,10 @@ int ItnRun::Convert(const std::string& route) {
         return 1;
     }
     const std::string shownName = fromStdin ? std::string("Standardeingabe") : route;
-    std::unique_ptr<RouteOutput> output =
-        m_options.outputDir ? std::make_unique<RouteOutput>(*m_options.outputDir, RouteListStem(route),
-                                                            std::string(m_format->Extension()))
-                            : std::make_unique<RouteOutput>(m_outFd);
+    std::unique_ptr<FileOutput> output =
+        m_options.outputDir ? std::make_unique<FileOutput>(*m_options.outputDir, RouteListStem(route),
+                                                           std::string(m_format->Extension()))
+                            : std::make_unique<FileOutput>(m_outFd);
     RouteWriter writer(*m_format, *output, fromStdin ? std::string() : NarrowToUtf8(RouteListStem(route)),
                        m_options.maxPoints, [this, &shownName](std::size_t line, const LeftOutPoint& point) {
                            Say(m_errFd,

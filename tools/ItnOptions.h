@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/TextEncoding.h"
+#include "conversion/TextEncoding.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "tools/RouteListConverter.h"
 
-#include "tools/RouteSource.h"
+#include "conversion/RouteSource.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +22,11 @@ struct RouteListConverter::Piece {
     ConvertedPiece output;
     std::exception_ptr error; // no memory left on a worker: carried over to the calling thread
 
+    // A fragment of a long line waits for its turn, when the fragments before it are done.
     void Convert(const WayPointFormat& format) {
+        if (!RouteConversion::Independent(input)) {
+            return;
+        }
         try {
             format.Convert(input.text, output);
         } catch (...) {
@@ -43,49 +47,38 @@ RouteListConverter::~RouteListConverter() = default;
 
 RouteListConverter::Outcome RouteListConverter::Convert(int fd, WayPointFormat& format,
                                                         const Deliver& deliver) {
-    return Convert(*RouteSource::Open(fd), format, deliver);
+    RouteSource source(fd);
+    return Convert(source, format, deliver);
 }
 
 RouteListConverter::Outcome RouteListConverter::Convert(RouteSource& source, WayPointFormat& format,
                                                         const Deliver& deliver) {
+    if (m_pieces.size() == 1) {
+        return ConvertRoute(source, format, deliver);
+    }
     if (format.DecodesNames()) {
         format.SetTextIsUtf8(source.IsUtf8());
     }
-    const auto finish = [&source] {
-        if (source.Damaged()) {
-            errno = EIO;
-            return Outcome::ReadFailed;
-        }
-        return Outcome::Done;
-    };
+    RouteConversion inOrder(format);
     // Hands a converted piece on; false when the receiver failed.
     const auto handOn = [&](Piece& piece) {
         if (piece.error) {
             std::rethrow_exception(std::exchange(piece.error, nullptr));
         }
-        const bool delivered = deliver(piece.output);
-        source.Done(piece.input);
-        return delivered;
+        if (!RouteConversion::Independent(piece.input)) {
+            inOrder.Convert(piece.input, piece.output);
+        }
+        return deliver(piece.output);
     };
 
     Piece& first = *m_pieces[0];
     if (!source.Next(first.input)) {
         return Outcome::ReadFailed;
     }
-    if (first.input.last || m_pieces.size() == 1) {
+    if (first.input.last) {
         // Most route lists fit in one piece: no thread is worth starting for them.
-        for (;;) {
-            first.Convert(format);
-            if (!handOn(first)) {
-                return Outcome::DeliverFailed;
-            }
-            if (first.Ends()) {
-                return finish();
-            }
-            if (!source.Next(first.input)) {
-                return Outcome::ReadFailed;
-            }
-        }
+        first.Convert(format);
+        return handOn(first) ? Outcome::Done : Outcome::DeliverFailed;
     }
 
     // Each worker takes a piece (one worker at a time, in order), converts it while the others convert
@@ -181,7 +174,7 @@ RouteListConverter::Outcome RouteListConverter::Convert(RouteSource& source, Way
         errno = failureError;
         return failure;
     }
-    return finish();
+    return Outcome::Done;
 }
 
 } // namespace kalmo

@@ -1,8 +1,8 @@
 #include "window/RouteUpload.h"
 
-#include "conversion/ItineraryBuilder.h"
+#include "conversion/ItineraryFormat.h"
 #include "conversion/ItineraryName.h"
-#include "conversion/RouteListLoader.h"
+#include "conversion/RouteConversion.h"
 #include "device/TPDAConnectThread.h"
 #include "device/WriteDeviceFile.h"
 #include "intake/ListHold.h"
@@ -10,6 +10,7 @@
 #include "platform/FileKind.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -30,38 +31,15 @@ std::string FailureReason(DeviceWriteResult result) {
     return "Das Schreiben der Datei auf dem Pocket PC schlägt fehl.";
 }
 
-// The itinerary is kept in pieces of about this size, so that it never has to grow into a larger copy of
-// itself: memory follows the itinerary's own size.
-constexpr std::size_t PieceSize = 1 << 20;
-
-// The itinerary of the route list at path, as pieces of whole lines, read piece by piece: the file is never
-// held whole, and reading ends at its first byte 0. No pieces when it has no way points.
+// The itinerary of the route list at path, as pieces of whole lines: the file is read in pieces, and reading
+// ends at its first byte 0, so memory follows the itinerary, not the file. No pieces when it has no way
+// points.
 std::vector<std::string> ConvertRouteList(const std::string& path) {
+    ItineraryFormat format;
     std::vector<std::string> pieces;
-    std::string current;
-    ItineraryStream stream(current);
-    const auto cutWholeLines = [&pieces, &current] {
-        const std::size_t end = current.rfind('\n') + 1; // the last way point waits for its type
-        if (end > 0) {
-            pieces.emplace_back(current, 0, end);
-            current.erase(0, end);
-        }
-    };
-    std::string error;
-    const bool read = ReadRouteList(
-        path,
-        [&](std::string_view line) {
-            stream.AddLine(line);
-            if (current.size() >= PieceSize) {
-                cutWholeLines();
-            }
-        },
-        error);
-    if (!read) {
-        throw std::runtime_error(error);
+    if (!ConvertRouteFileToPieces(path, format, std::string(), pieces)) {
+        throw std::runtime_error(CannotOpenMessage(path, errno));
     }
-    stream.Finish();
-    cutWholeLines();
     return pieces;
 }
 

@@ -1,7 +1,6 @@
 #include "conversion/WayPointScanner.h"
 
-#include "conversion/ItineraryBuilder.h"
-#include "conversion/RouteListLoader.h"
+#include "tests/support/RouteText.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -19,17 +18,17 @@ struct Found {
     bool operator==(const Found&) const = default;
 };
 
-// What ForEachWayPoint must find: the lines as ForEachRouteLine splits them, each asked ParseWayPoint.
+// What ForEachWayPoint must find, the plain way: the lines one by one, their words searched for one by one.
 std::vector<Found> LineByLine(std::string_view text, std::size_t& lines, bool& whole) {
     std::vector<Found> found;
-    lines = 0;
-    whole = ForEachRouteLine(text, [&](std::string_view line) {
-        RouteLineView wayPoint;
-        if (ParseWayPoint(line, wayPoint)) {
-            found.push_back({lines, std::string(wayPoint.Name), wayPoint.First, wayPoint.Second});
+    const std::vector<std::string> all = test::LinesOf(text);
+    lines = all.size();
+    whole = text.find('\0') == std::string_view::npos;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (const std::optional<RouteLineView> wayPoint = test::PlainWayPoint(all[i])) {
+            found.push_back({i, std::string(wayPoint->Name), wayPoint->First, wayPoint->Second});
         }
-        ++lines;
-    });
+    }
     return found;
 }
 

@@ -77,6 +77,27 @@ TEST_F(ProgramFaultsTest, ARouteFolderMadeAfterTheStartOrMadeAgainIsWatched) {
     ASSERT_NO_FATAL_FAILURE(ExpectNormalEnd(m_kalmo));
 }
 
+// A route list of one long line without a way point (a file without line breaks) costs no memory to convert:
+// it is read in pieces, and nothing of it is held. The route list after it arrives as usual.
+TEST_F(ProgramFaultsTest, ALongLineWithoutWayPointsIsNotHeld) {
+    ASSERT_NO_THROW(m_kalmo.Start());
+    ASSERT_NO_FATAL_FAILURE(CarryRoute(m_kalmo.RouteFolder()));
+    const long before = m_kalmo.PeakMemory();
+    {
+        std::ofstream out(m_kalmo.Folder() / "Lang.txt", std::ios::binary);
+        const std::string megabyte(1u << 20, 'x');
+        out << "bei Ort (";
+        for (int i = 0; i < 128; ++i) {
+            out << megabyte;
+        }
+    }
+    fs::rename(m_kalmo.Folder() / "Lang.txt", m_kalmo.RouteFolder() / "Lang.txt");
+    ASSERT_NO_FATAL_FAILURE(CarryRoute(m_kalmo.RouteFolder()));
+    EXPECT_LT(m_kalmo.PeakMemory() - before, 40l << 20) << "bytes more at the peak, for a line of 128 MB";
+    EXPECT_FALSE(fs::exists(m_kalmo.SdCard() / "Lang.itn"));
+    ASSERT_NO_FATAL_FAILURE(ExpectNormalEnd(m_kalmo));
+}
+
 // The program reads no command line: Qt's own options would change it, and a platform it does not know stops
 // it.
 TEST_F(ProgramFaultsTest, QtsOwnOptionsOnTheCommandLineAreNotTaken) {

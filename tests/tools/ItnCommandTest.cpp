@@ -1,7 +1,7 @@
 #include "tools/ItnCommand.h"
 
 #include "platform/FileSystem.h"
-#include "tests/tools/RouteText.h"
+#include "tests/support/RouteText.h"
 
 #include <fcntl.h>
 #include <filesystem>

@@ -1,7 +1,10 @@
 // kalmo-itn as a user runs it: a process with arguments, output, an exit status and the signals that may end
 // it. Only what reaches the disk and the two output streams counts.
+#include "bench/RouteGenerator.h"
+#include "conversion/ItineraryFormat.h"
+#include "conversion/RouteConversion.h"
 #include "tests/intake/TempFolder.h"
-#include "tests/tools/RouteText.h"
+#include "tests/support/RouteText.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +16,7 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -102,7 +106,9 @@ protected:
     int Wait() {
         int status = -1;
         for (const auto deadline = std::chrono::steady_clock::now() + 60s;;) {
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            rusage usage{};
+            if (::wait4(m_pid, &status, WNOHANG, &usage) == m_pid) {
+                m_peakKb = usage.ru_maxrss;
                 break;
             }
             if (std::chrono::steady_clock::now() > deadline) {
@@ -128,6 +134,7 @@ protected:
 
     test::TempFolder m_folder;
     std::string m_locale; // LC_ALL for the process, when set
+    long m_peakKb = 0;    // the process's peak resident memory, once it has ended
     pid_t m_pid = -1;
     std::string m_out;
     std::string m_err;
@@ -287,6 +294,60 @@ INSTANTIATE_TEST_SUITE_P(Signals, ItnSignalTest, testing::Values(SIGINT, SIGTERM
                          });
 
 // One way point on a line of 24 MB, from a file and through a pipe: converted whole.
+// A line that yields no way point is not held, however long: one without a closed group, one that a word
+// rules out. Memory stays far below the lines' size.
+TEST_F(ItnProcessTest, LongLinesWithoutWayPointsAreNotHeld) {
+    {
+        std::ofstream out(Path("long.txt"), std::ios::binary);
+        const std::string megabyte(1u << 20, 'x');
+        out << WayPoints(1, 1) << "bei Ort (";
+        for (int i = 0; i < 64; ++i) {
+            out << megabyte;
+        }
+        out << "\r\nrechts abbiegen bei (1,2) ";
+        for (int i = 0; i < 64; ++i) {
+            out << megabyte;
+        }
+        out << ".\r\n" << WayPoints(2, 1);
+    }
+    for (const char* format : {"itn", "gpx"}) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(Run({"-f", format, Path("long.txt")}), 0) << m_err;
+        EXPECT_EQ(std::count(m_out.begin(), m_out.end(), '\n'), format == std::string("itn") ? 2 : 8)
+            << m_out;
+        EXPECT_LT(m_peakKb, 40 * 1024) << "kilobytes at the peak, for 128 MB of lines";
+    }
+}
+
+// kalmo-itn converts on all cores and the window on one thread, each through the one engine: on the fuzzer's
+// route lists, generated ones and lines longer than a piece, both write the same itinerary, byte for byte.
+TEST_F(ItnProcessTest, TheWindowsConversionAgreesByteForByte) {
+    std::vector<fs::path> routes;
+    for (const auto& entry : fs::directory_iterator(KALMO_ROUTE_CORPUS)) {
+        routes.push_back(entry.path());
+    }
+    for (const std::size_t bytes : {std::size_t{1} << 10, std::size_t{3} << 20}) {
+        std::string text;
+        bench::RouteGenerator(static_cast<std::uint32_t>(bytes)).AppendLines(text, bytes);
+        text += "bei (840305,4812345) " + std::string(bytes / 2, 'x') + ".\r\n" + WayPoints(1, 3);
+        routes.push_back(Path("generated-" + std::to_string(bytes) + ".txt"));
+        WriteFile(routes.back(), text);
+    }
+    for (const fs::path& route : routes) {
+        SCOPED_TRACE(route.string());
+        Run({route.string()});
+        ItineraryFormat format;
+        std::vector<std::string> pieces;
+        ASSERT_TRUE(ConvertRouteFileToPieces(route.string(), format, "", pieces));
+        std::string window;
+        for (const std::string& piece : pieces) {
+            window += piece;
+        }
+        EXPECT_TRUE(window == m_out) << window.size() << " bytes from the window, " << m_out.size()
+                                     << " from kalmo-itn";
+    }
+}
+
 TEST_F(ItnProcessTest, LongLineIsConvertedWhole) {
     const std::string line = "bei Ort (840305,4812345) " + std::string(24u << 20, 'x') + "y.";
     WriteFile(Path("long.txt"), line);

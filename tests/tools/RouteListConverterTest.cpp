@@ -1,14 +1,12 @@
 #include "tools/RouteListConverter.h"
 
-#include "conversion/ItineraryBuilder.h"
-#include "conversion/RouteListLoader.h"
+#include "conversion/GpxFormat.h"
+#include "conversion/ItineraryFormat.h"
+#include "conversion/RouteWriter.h"
 #include "platform/FileIo.h"
-#include "tests/tools/RouteText.h"
-#include "tools/GpxFormat.h"
-#include "tools/ItineraryFormat.h"
-#include "tools/RouteOutput.h"
-#include "tools/RouteSource.h"
-#include "tools/RouteWriter.h"
+#include "tests/support/FedText.h"
+#include "tests/support/RouteText.h"
+#include "tools/FileOutput.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +25,9 @@
 namespace kalmo {
 namespace {
 
+using test::Fed;
+using test::Open;
+using test::Source;
 using test::WayPoint;
 
 // What the converter must produce: the itinerary of the whole text at once.
@@ -56,62 +57,22 @@ void PrintTo(const ConverterCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// The text as a route list arrives: a regular file, read or mapped, or a pipe.
-enum class Source { File, MappedFile, Pipe };
-
-struct Fed {
-    int fd = -1;
-    std::thread feeder;
-};
-
-// An open descriptor that reads text. A pipe is fed by a thread of its own until the reader closes it.
-Fed Open(const std::string& text, Source source) {
-    Fed fed;
-    if (source != Source::Pipe) {
-        std::FILE* file = std::tmpfile();
-        if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
-            throw std::runtime_error("tmpfile");
-        }
-        std::fflush(file);
-        fed.fd = ::dup(::fileno(file));
-        std::fclose(file);
-        ::lseek(fed.fd, 0, SEEK_SET);
-        return fed;
-    }
-    int pipeFds[2];
-#ifdef _WIN32
-    if (::_pipe(pipeFds, 1 << 16, _O_BINARY) != 0) {
-#else
-    if (::pipe(pipeFds) != 0) {
-#endif
-        throw std::runtime_error("pipe");
-    }
-    fed.fd = pipeFds[0];
-    fed.feeder = std::thread([text, writeFd = pipeFds[1]] {
-        WriteAll(writeFd, text);
-        ::close(writeFd);
-    });
-    return fed;
-}
-
-// Converts text to an itinerary through the converter, as kalmo-itn writes it to standard output.
-// Converts text in a format through the converter, as kalmo-itn writes it to standard output.
-RouteListConverter::Outcome ConvertText(RouteListConverter& converter, WayPointFormat& format,
+// Converts text in a format through the converter, as kalmo-itn writes it to standard output; without a
+// converter through the engine on the calling thread alone, as the window converts.
+RouteListConverter::Outcome ConvertText(RouteListConverter* converter, WayPointFormat& format,
                                         const std::string& text, Source source, std::string& converted) {
     Fed fed = Open(text, source);
     std::FILE* out = std::tmpfile();
     RouteListConverter::Outcome outcome;
     {
-        RouteOutput output(::fileno(out));
+        FileOutput output(::fileno(out));
         RouteWriter writer(format, output, "", 0, [](std::size_t, const LeftOutPoint&) {});
         const auto deliver = [&writer](const ConvertedPiece& piece) { return writer.Add(piece); };
-        if (source == Source::MappedFile) {
-            // An empty file cannot be mapped: it is read.
-            const std::unique_ptr<RouteSource> mapped = RouteSource::Map(fed.fd);
-            EXPECT_TRUE(mapped || text.empty());
-            outcome = converter.Convert(mapped ? *mapped : *RouteSource::Read(fed.fd), format, deliver);
+        if (converter != nullptr) {
+            outcome = converter->Convert(fed.fd, format, deliver);
         } else {
-            outcome = converter.Convert(fed.fd, format, deliver);
+            RouteSource routeSource(fed.fd);
+            outcome = ConvertRoute(routeSource, format, deliver);
         }
         if (outcome == RouteListConverter::Outcome::Done) {
             EXPECT_TRUE(writer.Finish());
@@ -135,13 +96,13 @@ RouteListConverter::Outcome ConvertText(RouteListConverter& converter, WayPointF
 RouteListConverter::Outcome ConvertToItinerary(RouteListConverter& converter, const std::string& text,
                                                Source source, std::string& itinerary) {
     ItineraryFormat format;
-    return ConvertText(converter, format, text, source, itinerary);
+    return ConvertText(&converter, format, text, source, itinerary);
 }
 
 class RouteListConverterTest : public testing::TestWithParam<std::tuple<ConverterCase, Source>> {};
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<ConverterCase, Source>>& test) {
-    static const char* const kinds[] = {"_file", "_mapped", "_pipe"};
+    static const char* const kinds[] = {"_file", "_pipe"};
     std::string name =
         std::string(std::get<0>(test.param).name) + kinds[static_cast<int>(std::get<1>(test.param))];
     std::replace_if(
@@ -158,6 +119,9 @@ TEST_P(RouteListConverterTest, GivesTheItineraryOfTheWholeText) {
     const std::string expected = Expected(text);
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
+    ItineraryFormat format;
+    EXPECT_EQ(ConvertText(nullptr, format, text, source, written), RouteListConverter::Outcome::Done);
+    EXPECT_TRUE(written == expected) << "on one thread";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,9 +153,22 @@ INSTANTIATE_TEST_SUITE_P(
                               return WayPoint(1) + Filler(1u << 20, "\r\n") + WayPoint(2) +
                                      std::string(1, '\0') + WayPoint(3);
                           }},
+            // Lines longer than a piece arrive in fragments, and are decided when their last one is there: a
+            // way point whose name fills many pieces, one that a late word rules out, one whose group comes
+            // late, one with a CR LF after its last full fragment, one that the text's end ends.
             ConverterCase{"one line longer than a piece",
-                          [] { return "bei (1,2) " + std::string(1u << 20, 'x') + "y.\r\n" + WayPoint(1); }}),
-        testing::Values(Source::File, Source::MappedFile, Source::Pipe)),
+                          [] { return "bei (1,2) " + std::string(1u << 20, 'x') + "y.\r\n" + WayPoint(1); }},
+            ConverterCase{"long lines among short ones",
+                          [] {
+                              const std::string lots(3u << 17, 'x');
+                              return WayPoint(1) + "bei (1,2) " + lots + " links.\r\n" + WayPoint(2) +
+                                     "bei " + lots + " (3,4) Ende.\n" + WayPoint(3) + "bei (5,6) " +
+                                     lots.substr(10) + "\r\n" + "bei (7,8) " + lots + std::string(1, '\0') +
+                                     WayPoint(4);
+                          }},
+            ConverterCase{"long line at the end without break",
+                          [] { return WayPoint(1) + "bei (1,2) " + std::string(1u << 20, 'x') + "y."; }}),
+        testing::Values(Source::File, Source::Pipe)),
     CaseName);
 
 TEST(RouteListConverterTest, ReadFailureAndWriteFailureAreReported) {
@@ -257,46 +234,18 @@ TEST(RouteListConverterTest, GpxTellsTheEncodingFromTheWholeList) {
     };
     const std::size_t points = count(utf8, "\r\n");
     RouteListConverter converter;
-    for (const Source source : {Source::File, Source::MappedFile, Source::Pipe}) {
+    for (const Source source : {Source::File, Source::Pipe}) {
         SCOPED_TRACE(static_cast<int>(source));
         GpxFormat format(std::nullopt);
         std::string gpx;
-        ASSERT_EQ(ConvertText(converter, format, utf8, source, gpx), RouteListConverter::Outcome::Done);
+        ASSERT_EQ(ConvertText(&converter, format, utf8, source, gpx), RouteListConverter::Outcome::Done);
         EXPECT_EQ(count(gpx, "<name>M\xc3\xbcller</name>"), points);
-        ASSERT_EQ(ConvertText(converter, format, late, source, gpx), RouteListConverter::Outcome::Done);
+        ASSERT_EQ(ConvertText(&converter, format, late, source, gpx), RouteListConverter::Outcome::Done);
         // Both bytes of each UTF-8 sequence as a character of their own, and the late byte as "ü".
         EXPECT_EQ(count(gpx, "<name>M\xc3\x83\xc2\xbcller</name>"), points);
         EXPECT_EQ(count(gpx, "<name>M\xc3\xbcller</name>"), 1u);
     }
 }
-
-#ifndef _WIN32
-// A mapped file cut short while it is converted (the planner saving it again, say): its lost pages read as
-// zeros, and the conversion fails instead of handing on part of the list as if it were all.
-TEST(RouteListConverterTest, MappedFileCutShortIsAReadFailure) {
-    std::string text;
-    for (int i = 0; text.size() < (8u << 20); ++i) {
-        text += WayPoint(i) + Filler(100, "\r\n");
-    }
-    Fed fed = Open(text, Source::MappedFile);
-    const std::unique_ptr<RouteSource> mapped = RouteSource::Map(fed.fd);
-    ASSERT_TRUE(mapped);
-    RouteListConverter converter;
-    ItineraryFormat format;
-    bool cut = false;
-    const auto cutOnFirst = [&](const ConvertedPiece&) {
-        if (!cut) {
-            cut = ::ftruncate(fed.fd, 4096) == 0;
-        }
-        return true;
-    };
-    errno = 0;
-    EXPECT_EQ(converter.Convert(*mapped, format, cutOnFirst), RouteListConverter::Outcome::ReadFailed);
-    EXPECT_EQ(errno, EIO);
-    EXPECT_TRUE(cut);
-    ::close(fed.fd);
-}
-#endif
 
 } // namespace
 } // namespace kalmo

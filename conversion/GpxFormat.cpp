@@ -1,7 +1,6 @@
-#include "tools/GpxFormat.h"
+#include "conversion/GpxFormat.h"
 
 #include "conversion/CoordinateConversion.h"
-#include "conversion/WayPointScanner.h"
 
 namespace kalmo {
 namespace {
@@ -41,35 +40,29 @@ void GpxFormat::SetTextIsUtf8(bool utf8) {
     }
 }
 
-void GpxFormat::Convert(std::string_view text, ConvertedPiece& piece) const {
-    piece.bytes.clear();
-    piece.ends.clear();
-    piece.leftOut.clear();
-    piece.endsText =
-        !ForEachWayPoint(text, piece.lines, [this, &piece](std::size_t line, const RouteLineView& wayPoint) {
-            // The itinerary's order of the pair: longitude first.
-            const std::int64_t longitude = ConvertCoordinateValue(wayPoint.First);
-            const std::int64_t latitude = ConvertCoordinateValue(wayPoint.Second);
-            if (latitude < -LatitudeLimit || latitude > LatitudeLimit || longitude < -LongitudeLimit ||
-                longitude > LongitudeLimit) {
-                piece.leftOut.push_back({line, latitude, longitude});
-                return;
-            }
-            std::string& out = piece.bytes;
-            char number[24];
-            out.append("  <rtept lat=\"");
-            out.append(number, FormatDegrees(latitude, number));
-            out.append("\" lon=\"");
-            out.append(number, FormatDegrees(longitude, number));
-            out.append("\"><name>");
-            const std::size_t nameStart = out.size();
-            AppendXmlText(out, wayPoint.Name, m_encoding);
-            if (out.size() == nameStart) {
-                out.push_back('-'); // nothing of the name could be written
-            }
-            out.append("</name></rtept>\n");
-            piece.ends.push_back(out.size());
-        });
+void GpxFormat::AddWayPoint(std::size_t line, const RouteLineView& wayPoint, ConvertedPiece& piece) const {
+    // The itinerary's order of the pair: longitude first.
+    const std::int64_t longitude = ConvertCoordinateValue(wayPoint.First);
+    const std::int64_t latitude = ConvertCoordinateValue(wayPoint.Second);
+    if (latitude < -LatitudeLimit || latitude > LatitudeLimit || longitude < -LongitudeLimit ||
+        longitude > LongitudeLimit) {
+        piece.leftOut.push_back({line, latitude, longitude});
+        return;
+    }
+    std::string& out = piece.bytes;
+    char number[24];
+    out.append("  <rtept lat=\"");
+    out.append(number, FormatDegrees(latitude, number));
+    out.append("\" lon=\"");
+    out.append(number, FormatDegrees(longitude, number));
+    out.append("\"><name>");
+    const std::size_t nameStart = out.size();
+    AppendXmlText(out, wayPoint.Name, m_encoding);
+    if (out.size() == nameStart) {
+        out.push_back('-'); // nothing of the name could be written
+    }
+    out.append("</name></rtept>\n");
+    piece.ends.push_back(out.size());
 }
 
 std::string GpxFormat::Header(std::string_view routeName) const {

@@ -1,29 +1,32 @@
 #pragma once
 
+#include "conversion/RouteOutput.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kalmo {
 
-// Where the files made of one route list go: a descriptor (standard output), or files in a folder. A file is
-// written to a temporary file beside its final name, and all of them are renamed into place only once every
-// one is complete: a reader never sees half a file, and a failure leaves the earlier files as they were.
-// Small writes are gathered, so that a part of a few way points costs a few system calls, not one per line.
-class RouteOutput {
+// Where kalmo-itn puts the files made of one route list: a descriptor (standard output), or files in a
+// folder. A file is written to a temporary file beside its final name, and all of them are renamed into place
+// only once every one is complete: a reader never sees half a file, and a failure leaves the earlier files as
+// they were. Small writes are gathered, so that a part of a few way points costs a few system calls, not one
+// per line.
+class FileOutput : public RouteOutput {
 public:
     // Everything to fd, as one file.
-    explicit RouteOutput(int fd) : m_fd(fd) {}
+    explicit FileOutput(int fd) : m_fd(fd) {}
     // folder/stem + extension, or stem-1, stem-2, ... + extension when there is more than one part.
-    RouteOutput(std::string folder, std::string stem, std::string extension);
-    ~RouteOutput() { Discard(); }
-    RouteOutput(const RouteOutput&) = delete;
-    RouteOutput& operator=(const RouteOutput&) = delete;
+    FileOutput(std::string folder, std::string stem, std::string extension);
+    ~FileOutput() override { Discard(); }
+    FileOutput(const FileOutput&) = delete;
+    FileOutput& operator=(const FileOutput&) = delete;
 
     // Each returns false, with errno set, when writing failed; FailedPath() then says where.
-    bool BeginPart();
-    bool Write(std::string_view bytes);
-    bool EndPart();
+    bool BeginPart() override;
+    bool Write(std::string_view bytes) override;
+    bool EndPart() override;
     // Puts the complete parts in place.
     bool Commit();
 

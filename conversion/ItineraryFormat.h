@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/WayPointFormat.h"
+#include "conversion/WayPointFormat.h"
 
 namespace kalmo {
 
@@ -9,7 +9,10 @@ namespace kalmo {
 class ItineraryFormat : public WayPointFormat {
 public:
     std::string_view Extension() const override { return ".itn"; }
-    void Convert(std::string_view text, ConvertedPiece& piece) const override;
+    void Convert(std::string_view text, ConvertedPiece& piece) const override {
+        ConvertLines(*this, text, piece);
+    }
+    void AddWayPoint(std::size_t line, const RouteLineView& wayPoint, ConvertedPiece& piece) const final;
     void MarkLast(std::string& wayPoint) const override;
     std::size_t MarkedTail() const override;
 };

@@ -1,6 +1,6 @@
-#include "tools/GpxFormat.h"
+#include "conversion/GpxFormat.h"
 
-#include "tools/TextEncoding.h"
+#include "conversion/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

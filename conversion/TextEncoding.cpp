@@ -1,4 +1,4 @@
-#include "tools/TextEncoding.h"
+#include "conversion/TextEncoding.h"
 
 #include "platform/Utf8.h"
 

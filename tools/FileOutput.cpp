@@ -1,4 +1,4 @@
-#include "tools/RouteOutput.h"
+#include "tools/FileOutput.h"
 
 #include "platform/FileIo.h"
 #include "platform/FileSystem.h"
@@ -13,10 +13,10 @@ constexpr std::size_t BufferSize = 64 * 1024;
 
 } // namespace
 
-RouteOutput::RouteOutput(std::string folder, std::string stem, std::string extension)
+FileOutput::FileOutput(std::string folder, std::string stem, std::string extension)
     : m_folder(std::move(folder)), m_stem(std::move(stem)), m_extension(std::move(extension)) {}
 
-std::vector<std::string> RouteOutput::Paths() const {
+std::vector<std::string> FileOutput::Paths() const {
     if (!ToFiles()) {
         return {};
     }
@@ -30,7 +30,7 @@ std::vector<std::string> RouteOutput::Paths() const {
     return paths;
 }
 
-bool RouteOutput::Fail() {
+bool FileOutput::Fail() {
     if (ToFiles()) {
         const int saved = errno;
         const std::vector<std::string> paths = Paths();
@@ -40,7 +40,7 @@ bool RouteOutput::Fail() {
     return false;
 }
 
-bool RouteOutput::BeginPart() {
+bool FileOutput::BeginPart() {
     if (!ToFiles()) {
         return true;
     }
@@ -53,7 +53,7 @@ bool RouteOutput::BeginPart() {
     return true;
 }
 
-bool RouteOutput::Flush() {
+bool FileOutput::Flush() {
     if (!m_buffer.empty() && !WriteAll(m_fd, m_buffer)) {
         return Fail();
     }
@@ -61,7 +61,7 @@ bool RouteOutput::Flush() {
     return true;
 }
 
-bool RouteOutput::Write(std::string_view bytes) {
+bool FileOutput::Write(std::string_view bytes) {
     if (m_buffer.size() + bytes.size() <= BufferSize) {
         m_buffer.append(bytes);
         return true;
@@ -76,7 +76,7 @@ bool RouteOutput::Write(std::string_view bytes) {
     return true;
 }
 
-bool RouteOutput::EndPart() {
+bool FileOutput::EndPart() {
     if (!Flush()) {
         return false;
     }
@@ -92,7 +92,7 @@ bool RouteOutput::EndPart() {
     return (complete && closed) || Fail();
 }
 
-bool RouteOutput::Commit() {
+bool FileOutput::Commit() {
     const std::vector<std::string> paths = Paths();
     for (std::size_t part = 0; part < paths.size(); ++part) {
         if (!RenameOver(m_temporaries[part], paths[part])) {
@@ -105,7 +105,7 @@ bool RouteOutput::Commit() {
     return true;
 }
 
-void RouteOutput::Discard() {
+void FileOutput::Discard() {
     const int saved = errno;
     m_buffer.clear();
     if (ToFiles()) {

@@ -1,4 +1,4 @@
-#include "tools/RouteWriter.h"
+#include "conversion/RouteWriter.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/RouteOutput.h"
-#include "tools/WayPointFormat.h"
+#include "conversion/RouteOutput.h"
+#include "conversion/WayPointFormat.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/TextEncoding.h"
-#include "tools/WayPointFormat.h"
+#include "conversion/TextEncoding.h"
+#include "conversion/WayPointFormat.h"
 
 #include <optional>
 
@@ -22,7 +22,10 @@ public:
     std::string_view Extension() const override { return ".gpx"; }
     bool DecodesNames() const override { return !m_fixed; }
     void SetTextIsUtf8(bool utf8) override;
-    void Convert(std::string_view text, ConvertedPiece& piece) const override;
+    void Convert(std::string_view text, ConvertedPiece& piece) const override {
+        ConvertLines(*this, text, piece);
+    }
+    void AddWayPoint(std::size_t line, const RouteLineView& wayPoint, ConvertedPiece& piece) const final;
     // routeName in UTF-8; an empty one gives a route without a name.
     std::string Header(std::string_view routeName) const override;
     std::string_view Trailer() const override;

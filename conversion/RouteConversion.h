@@ -1,0 +1,48 @@
+#pragma once
+
+#include "conversion/LongLineParser.h"
+#include "conversion/RouteSource.h"
+#include "conversion/WayPointFormat.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kalmo {
+
+class RouteWriter;
+
+enum class ConversionOutcome { Done, ReadFailed, DeliverFailed };
+using DeliverPiece = std::function<bool(const ConvertedPiece&)>;
+
+// Converts the pieces of one route list as RouteSource hands them out: whole lines at once, a line longer
+// than a piece fragment by fragment.
+class RouteConversion {
+public:
+    explicit RouteConversion(const WayPointFormat& format) : m_format(format) {}
+
+    // A piece of whole lines may be converted on any thread, in any order; a fragment only here, after the
+    // pieces before it.
+    static bool Independent(const SourcePiece& piece) { return !piece.Fragment(); }
+    void Convert(const SourcePiece& piece, ConvertedPiece& out);
+
+private:
+    const WayPointFormat& m_format;
+    LongLineParser m_longLine;
+};
+
+// The whole route list of source, piece by piece on the calling thread, each converted piece handed to
+// deliver in order. On ReadFailed errno tells why; on DeliverFailed the receiver's errno stands.
+ConversionOutcome ConvertRoute(RouteSource& source, WayPointFormat& format, const DeliverPiece& deliver);
+
+// The route list at path, read and converted into writer (which the caller finishes). On ReadFailed errno
+// tells why the file could not be opened or read (CannotOpenMessage).
+ConversionOutcome ConvertRouteFile(const std::string& path, WayPointFormat& format, RouteWriter& writer);
+
+// The file of the format made of the route list at path, held as pieces of whole lines (PieceOutput), as the
+// window writes it to a device; no pieces when the list has no way point. routeName (UTF-8) goes into the
+// format's header. False, with errno set, when the route list could not be opened or read.
+bool ConvertRouteFileToPieces(const std::string& path, WayPointFormat& format, const std::string& routeName,
+                              std::vector<std::string>& pieces);
+
+} // namespace kalmo
