@@ -2,6 +2,7 @@
 
 #include "conversion/TextEncoding.h"
 #include "platform/SystemError.h"
+#include "platform/Utf8.h"
 
 #include <array>
 #include <cerrno>
@@ -65,13 +66,11 @@ std::size_t FragmentEnd(std::string_view bytes) {
         --end;
     }
     std::size_t lead = end;
-    while (lead > 0 && end - lead < 3 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) {
+    while (lead > 0 && end - lead < 3 && utf8::IsContinuation(static_cast<unsigned char>(bytes[lead - 1]))) {
         --lead;
     }
     if (lead > 0) {
-        const auto first = static_cast<unsigned char>(bytes[lead - 1]);
-        const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-        if (length > end - lead + 1) {
+        if (utf8::SequenceLength(static_cast<unsigned char>(bytes[lead - 1])) > end - lead + 1) {
             end = lead - 1; // the sequence goes on in the next fragment
         }
     }

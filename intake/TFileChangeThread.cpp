@@ -1,6 +1,5 @@
 #include "intake/TFileChangeThread.h"
 
-#include "intake/ListHold.h"
 #include "platform/FileSystem.h"
 
 #include <cerrno>
@@ -171,13 +170,8 @@ void TFileChangeThread::QueueIfRouteList(TThreadStringList& queue, const std::st
     if (!IsRouteListName(name)) {
         return;
     }
-    // The window puts a path back after a failed upload: the look-up and the add are one hold of the lock,
-    // so that a path never waits twice.
-    const std::string path = JoinPath(m_openedPath, name);
-    ListHold hold(queue);
-    if (hold->IndexOf(path) == -1) {
-        hold->Add(path);
-    }
+    // The window puts a path back after a failed upload: a path never waits twice.
+    queue.AddIfAbsent(JoinPath(m_openedPath, name));
 }
 
 void TFileChangeThread::QueueAllRouteLists(TThreadStringList& queue) {

@@ -112,6 +112,15 @@ int TThreadStringList::Add(const std::string& s) {
     return list->Add(s);
 }
 
+bool TThreadStringList::AddIfAbsent(const std::string& s) {
+    ListHold list(*this);
+    if (list->IndexOf(s) != -1) {
+        return false;
+    }
+    list->Add(s);
+    return true;
+}
+
 void TThreadStringList::Delete(int index) {
     ListHold list(*this);
     list->Delete(index);

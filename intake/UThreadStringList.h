@@ -54,6 +54,9 @@ public:
     void UnlockList();
 
     int Add(const std::string& s);
+    // Adds s unless an equal line (letter case ignored) is there already: the look-up and the add under one
+    // hold of the lock, so that two threads never add one text twice. True when it was added.
+    bool AddIfAbsent(const std::string& s);
     void Delete(int index);
     void Clear();
     int IndexOf(std::string_view s);

@@ -1,7 +1,8 @@
 #pragma once
 
-// UTF-8 pieces shared by the implementations of the layer and by kalmo-itn's GPX text: not part of the
-// layer's interface.
+// The program's one UTF-8 coder: decoding and encoding, the lenient conversions to and from UTF-16 that file
+// names on the handheld take, and strict ones for texts that must be well-formed (the stand-in's file
+// names). Shared by the implementations of the layer, the conversion engine and the stand-in.
 
 #include <cstddef>
 #include <string>
@@ -11,6 +12,12 @@ namespace kalmo::utf8 {
 
 inline bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
+}
+
+// How many bytes the sequence that begins with lead takes, as its lead says (1 for ASCII and for a byte that
+// begins no sequence).
+inline std::size_t SequenceLength(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
 
 // Decodes one well-formed UTF-8 sequence at the front of text (which is not empty); 0 when there is none
@@ -89,6 +96,48 @@ inline void Append(std::string& out, char32_t codePoint) {
         out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
     }
+}
+
+inline void AppendUtf16(std::u16string& out, char32_t codePoint) {
+    if (codePoint < 0x10000) {
+        out.push_back(static_cast<char16_t>(codePoint));
+    } else {
+        out.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+    }
+}
+
+// Well-formed UTF-8 as UTF-16; false when the text is not well-formed.
+inline bool ToUtf16Strict(std::string_view text, std::u16string& out) {
+    out.clear();
+    while (!text.empty()) {
+        char32_t codePoint = 0;
+        const std::size_t length = Decode(text, codePoint);
+        if (length == 0) {
+            return false;
+        }
+        AppendUtf16(out, codePoint);
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
+// Well-formed UTF-16 as UTF-8; false at a lone surrogate.
+inline bool FromUtf16Strict(std::u16string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t value = text[i];
+        if (value >= 0xD800 && value <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
+                return false;
+            }
+            value = 0x10000 + ((value - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        } else if (value >= 0xDC00 && value <= 0xDFFF) {
+            return false;
+        }
+        Append(out, value);
+    }
+    return true;
 }
 
 // Text as UTF-16 the way a device path takes it: each well-formed sequence as its character, any other byte

@@ -1,5 +1,6 @@
 #include "standin/DevicePath.h"
 
+#include "platform/Utf8.h"
 #include "standin/UnicodeText.h"
 
 #include <array>
@@ -38,7 +39,7 @@ bool IsReservedDeviceName(std::u16string_view name) {
     }
     const std::u16string folded = FoldCase(base);
     static constexpr std::array<std::u16string_view, 7> Plain = {u"con",    u"prn",     u"aux",   u"nul",
-                                                                  u"conin$", u"conout$", u"clock$"};
+                                                                 u"conin$", u"conout$", u"clock$"};
     for (const std::u16string_view reserved : Plain) {
         if (folded == reserved) {
             return true;
@@ -67,7 +68,7 @@ bool IsAllowedComponent(std::u16string_view component, bool wildcardAllowed, boo
     }
     wildcard = wildcard || pattern;
     std::string unused;
-    if (!Utf16ToUtf8(component, unused)) {
+    if (!utf8::FromUtf16Strict(component, unused)) {
         return false;
     }
 #ifdef _WIN32

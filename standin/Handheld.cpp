@@ -1,5 +1,6 @@
 #include "standin/Handheld.h"
 
+#include "platform/Utf8.h"
 #include "standin/UnicodeText.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ std::string Narrow(const WCHAR* path) {
     }
     std::u16string_view text(path);
     std::string narrow;
-    return Utf16ToUtf8(text.substr(0, 300), narrow) ? narrow : "(not UTF-16)";
+    return utf8::FromUtf16Strict(text.substr(0, 300), narrow) ? narrow : "(not UTF-16)";
 }
 
 // The creation dispositions the handheld knows: create new, create always, open existing, open always,

@@ -5,7 +5,6 @@
 #include "conversion/RouteConversion.h"
 #include "device/TPDAConnectThread.h"
 #include "device/WriteDeviceFile.h"
-#include "intake/ListHold.h"
 #include "intake/TFileChangeThread.h"
 #include "platform/FileKind.h"
 
@@ -158,11 +157,8 @@ void RouteUpload::Failed(const std::string& path, const std::string& target, con
             "gelöscht oder die Wegliste geändert wird.");
     }
     // Queued again, behind the lists already waiting, so that a later tick tries once more. The watcher may
-    // queue the same path meanwhile: the look-up and the append happen under one hold of the lock.
-    ListHold hold(queue);
-    if (hold->IndexOf(path) < 0) {
-        hold->Add(path);
-    }
+    // queue the same path meanwhile: it waits once all the same.
+    queue.AddIfAbsent(path);
 }
 
 } // namespace kalmo

@@ -1,5 +1,6 @@
 #include "standin/DeviceStorage.h"
 
+#include "platform/Utf8.h"
 #include "standin/DevicePath.h"
 #include "standin/UnicodeText.h"
 
@@ -74,11 +75,11 @@ int OpenFlags(std::uint32_t access, std::uint32_t disposition) {
 // The entry's name as stored in the folder: the exact name when it is there, else one that differs only in
 // letter case; nothing when there is neither.
 std::optional<std::string> StoredName(int folderFd, const std::u16string& name) {
-    std::string utf8;
-    Utf16ToUtf8(name, utf8);
+    std::string exact;
+    utf8::FromUtf16Strict(name, exact);
     struct stat info {};
-    if (::fstatat(folderFd, utf8.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        return utf8;
+    if (::fstatat(folderFd, exact.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        return exact;
     }
     DIR* folder = ::fdopendir(::dup(folderFd));
     if (folder == nullptr) {
@@ -88,7 +89,7 @@ std::optional<std::string> StoredName(int folderFd, const std::u16string& name) 
     std::optional<std::string> found;
     std::u16string entryName;
     while (const dirent* entry = ::readdir(folder)) {
-        if (Utf8ToUtf16(entry->d_name, entryName) && FoldCase(entryName) == folded) {
+        if (utf8::ToUtf16Strict(entry->d_name, entryName) && FoldCase(entryName) == folded) {
             found = entry->d_name;
             break;
         }
@@ -181,7 +182,7 @@ std::optional<std::vector<FoundEntry>> DeviceStorage::Find(const char16_t* patte
             return std::nullopt;
         }
         FoundEntry entry;
-        Utf8ToUtf16(*name, entry.name);
+        utf8::ToUtf16Strict(*name, entry.name);
         entry.folder = IsType(folderFd.Get(), *name, S_IFDIR);
         found.push_back(std::move(entry));
         return found;
@@ -196,8 +197,8 @@ std::optional<std::vector<FoundEntry>> DeviceStorage::Find(const char16_t* patte
         const std::string_view name = entry->d_name;
         FoundEntry item;
         // Links and names the handheld could not hold are not part of its storage.
-        if (name == "." || name == ".." || !Utf8ToUtf16(name, item.name) || item.name.size() > MaxNameUnits ||
-            !MatchesPattern(FoldCase(item.name), foldedPattern)) {
+        if (name == "." || name == ".." || !utf8::ToUtf16Strict(name, item.name) ||
+            item.name.size() > MaxNameUnits || !MatchesPattern(FoldCase(item.name), foldedPattern)) {
             continue;
         }
         unsigned char type = entry->d_type;
@@ -237,7 +238,7 @@ HostFile DeviceStorage::Open(const char16_t* path, std::uint32_t access, std::ui
     if (const auto stored = StoredName(folderFd.Get(), parsed->leaf)) {
         name = *stored;
     } else {
-        Utf16ToUtf8(parsed->leaf, name);
+        utf8::FromUtf16Strict(parsed->leaf, name);
     }
     // Without blocking, so that a pipe placed in the folder cannot hold the caller; then only a plain file
     // stays.

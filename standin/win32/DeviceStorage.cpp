@@ -4,6 +4,7 @@
 // until the call is over, so that nobody can swap it for a link in the middle of the call.
 #include "standin/DeviceStorage.h"
 
+#include "platform/Utf8.h"
 #include "standin/DevicePath.h"
 #include "standin/UnicodeText.h"
 
@@ -280,8 +281,9 @@ std::optional<std::vector<FoundEntry>> DeviceStorage::Find(const char16_t* patte
         std::string key;
         // Reparse points and names the handheld could not hold are not part of its storage.
         if (item.name == u"." || item.name == u".." ||
-            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !Utf16ToUtf8(item.name, key) ||
-            item.name.size() > MaxNameUnits || !MatchesPattern(FoldCase(item.name), foldedPattern)) {
+            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            !utf8::FromUtf16Strict(item.name, key) || item.name.size() > MaxNameUnits ||
+            !MatchesPattern(FoldCase(item.name), foldedPattern)) {
             continue;
         }
         sorted.emplace_back(std::move(key), std::move(item));

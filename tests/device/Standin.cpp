@@ -1,5 +1,7 @@
 #include "tests/device/Standin.h"
 
+#include "platform/Utf8.h"
+
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -180,32 +182,7 @@ std::string Narrow(std::u16string_view text) {
     return narrow;
 #else
     // UTF-8; a lone surrogate becomes U+FFFD.
-    std::string narrow;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t value = text[i];
-        if (value >= 0xD800 && value <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            value = 0x10000 + ((value - 0xD800) << 10) + (text[++i] - 0xDC00u);
-        } else if (value >= 0xD800 && value <= 0xDFFF) {
-            value = 0xFFFD;
-        }
-        if (value < 0x80) {
-            narrow += static_cast<char>(value);
-        } else if (value < 0x800) {
-            narrow += static_cast<char>(0xC0 | (value >> 6));
-            narrow += static_cast<char>(0x80 | (value & 0x3F));
-        } else if (value < 0x10000) {
-            narrow += static_cast<char>(0xE0 | (value >> 12));
-            narrow += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-            narrow += static_cast<char>(0x80 | (value & 0x3F));
-        } else {
-            narrow += static_cast<char>(0xF0 | (value >> 18));
-            narrow += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-            narrow += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-            narrow += static_cast<char>(0x80 | (value & 0x3F));
-        }
-    }
-    return narrow;
+    return utf8::FromUtf16(text.data(), text.size());
 #endif
 }
 

@@ -206,6 +206,24 @@ TEST(ThreadStringListTest, IndexOfAgreesWithALinearScan) {
     }
 }
 
+// Two threads that queue the same paths (the watcher, and the window putting a path back), one of them in
+// capitals: each path is there once, whoever came first.
+TEST(ThreadStringListTest, AddIfAbsentAddsEachTextOnceFromAnyThread) {
+    constexpr int kPaths = 2000;
+    TThreadStringList list;
+    const auto add = [&list](bool capitals) {
+        for (int i = 0; i < kPaths; ++i) {
+            list.AddIfAbsent((capitals ? "/R/" : "/r/") + std::to_string(i) + (capitals ? ".TXT" : ".txt"));
+        }
+    };
+    std::thread other(add, true);
+    add(false);
+    other.join();
+    EXPECT_EQ(list.Count(), kPaths);
+    EXPECT_FALSE(list.AddIfAbsent("/R/7.txt"));
+    EXPECT_TRUE(list.AddIfAbsent("/r/neu.txt"));
+}
+
 // The queue's pattern across threads: one thread adds each path once (IndexOf, then Add), another takes the
 // oldest (Count, Get, Delete). Every path arrives exactly once.
 TEST(ThreadStringListTest, ProducerAndConsumerOnTwoThreads) {
