@@ -26,8 +26,10 @@ fi
 
 work=$(mktemp -d)
 xvfb=
+kalmo_pid=
 installed=false
 cleanup() {
+    [[ -n "$kalmo_pid" ]] && kill -KILL "$kalmo_pid" 2>/dev/null
     [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null
     if $installed; then
         "${run_as_root[@]}" apt-get remove -y -o DPkg::Lock::Timeout=300 kalmo >"$work/remove.log" 2>&1 ||
@@ -182,9 +184,11 @@ run_offscreen() {
     shift
     (cd "$home" && exec "${session[@]}" QT_QPA_PLATFORM=offscreen "$@" "$command") 2>"$work/stderr.txt" &
     pid=$!
+    kalmo_pid=$pid
     wait_until 400 watching "$pid" "$folder" || { cat "$work/stderr.txt" >&2; fail "kalmo does not watch $folder"; }
     kill -TERM "$pid"
     wait "$pid" || status=$?
+    kalmo_pid=
     [[ $status -eq 0 ]] || { cat "$work/stderr.txt" >&2; fail "kalmo ended with status $status on SIGTERM"; }
 }
 mode() { stat -c %a "$1"; }
@@ -223,6 +227,7 @@ window=$(DISPLAY="$DISPLAY" timeout 20 xdotool search --sync --onlyvisible --cla
     head -n1) || true
 [[ -n "$window" ]] || { cat "$work/launch.log" >&2; fail "no window of class $window_class after gio launch"; }
 pid=$(DISPLAY="$DISPLAY" xdotool getwindowpid "$window")
+kalmo_pid=$pid
 [[ "$(readlink "/proc/$pid/exe")" == /usr/bin/kalmo ]] || fail "the window of class $window_class is not /usr/bin/kalmo's"
 [[ "$(DISPLAY="$DISPLAY" xdotool getwindowname "$window")" == Kalmo ]] || fail "the window is not named Kalmo"
 wait_until 200 watching "$pid" "$home/Eigene Dateien" || fail "kalmo started by gio launch watches no route folder"
@@ -236,6 +241,7 @@ kill -TERM "$pid"
 # Not a child of this shell: ended once gone or a zombie.
 ended() { [[ ! -e /proc/$1 ]] || [[ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" == Z ]]; }
 wait_until 200 ended "$pid" || fail "kalmo started by gio launch did not end on SIGTERM"
+kalmo_pid=
 [[ -f "$ini" && "$(mode "$ini") $(mode "$home/.config/kalmo")" == "600 700" ]] ||
     fail "kalmo started by gio launch left no Kalmo.ini for the user alone"
 
