@@ -4,6 +4,7 @@
 #   scripts/setup.sh          build, run and test
 #   scripts/setup.sh --bench    also the comparison tools of bench/
 #   scripts/setup.sh --windows  also the Windows cross compilers (64 and 32 bits), Wine and its fonts, NSIS
+#   scripts/setup.sh --screenshot  also the tool that takes the picture of the installed Kalmo on a virtual display
 set -euo pipefail
 
 packages=(
@@ -14,12 +15,14 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra             # its font: DejaVu Sans Condensed has Tahoma's widths
     xvfb xauth dbus-daemon xdotool                   # window tests on a virtual X server, keys from outside
     gpsbabel python3-gpxpy                           # kalmo-itn's GPX read back by the tools people use
-    dpkg-dev lintian                                 # kalmo-itn's Debian package: built, checked, installed
+    dpkg-dev lintian file                            # the Debian packages: built, checked, installed
+    desktop-file-utils appstream libglib2.0-bin      # Kalmo's menu entry and metadata validated, the entry launched
 )
 for option in "$@"; do
     case "$option" in
     --bench) packages+=(hyperfine time x11-utils) ;;
     --windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine nsis) ;;
+    --screenshot) packages+=(scrot) ;;
     *) echo "setup: unknown option $option" >&2; exit 2 ;;
     esac
 done

@@ -21,6 +21,16 @@ std::string WriteErrorMessage(const std::string& fileName, int error) {
            " — die Einstellungen dieses Laufs gehen verloren, die bisherige Datei bleibt unverändert.";
 }
 
+// Makes each missing folder of the list for the user alone, outermost first; 0 or the first failure's errno.
+int CreateOwnerOnlyFolders(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        if (const int error = CreateFolder(folder, NewFileAccess::OwnerOnly); error != 0) {
+            return error;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 std::pair<std::string, std::string> IniFileStorage::SplitPath(std::string_view path) {
@@ -44,6 +54,16 @@ std::pair<std::string, std::string> IniFileStorage::SplitPath(std::string_view p
 }
 
 IniFileStorage::IniFileStorage(std::string folder) : m_fullFileName(JoinPath(folder, FileName)) {
+    Read();
+}
+
+IniFileStorage::IniFileStorage(const SettingsLocation& location)
+    : m_createdAtFirstWrite(location.createdAtFirstWrite) {
+    if (!location.error.empty()) {
+        m_readError = location.error;
+        return;
+    }
+    m_fullFileName = JoinPath(location.folder, FileName);
     Read();
 }
 
@@ -82,7 +102,12 @@ bool IniFileStorage::Write() {
     if (!m_readError.empty()) {
         return true;
     }
-    const int error = ReplaceFileContents(m_fullFileName, m_content.Serialize());
+    int error = CreateOwnerOnlyFolders(m_createdAtFirstWrite);
+    if (error == 0) {
+        error = ReplaceFileContents(m_fullFileName, m_content.Serialize(),
+                                    m_createdAtFirstWrite.empty() ? NewFileAccess::Shared
+                                                                  : NewFileAccess::OwnerOnly);
+    }
     if (error != 0) {
         m_writeError = WriteErrorMessage(m_fullFileName, error);
     }

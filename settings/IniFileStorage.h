@@ -1,16 +1,19 @@
 #pragma once
 
 #include "settings/IniContent.h"
+#include "settings/SettingsLocation.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kalmo {
 
-// The settings file "Kalmo.ini" beside the program file (JvAppIniFileStorage1): read into memory once when it
-// is made, changed only in memory, written once at program end by an explicit Write(), when the window is
-// gone and its failure can only be told on standard error or in a message box.
+// The settings file "Kalmo.ini" beside the program file, or in the user's configuration folder
+// (SettingsLocation) (JvAppIniFileStorage1): read into memory once when it is made, changed only in memory,
+// written once at program end by an explicit Write(), when the window is gone and its failure can only be
+// told on standard error or in a message box.
 //
 // Writing replaces the file safely: the new content goes to a temporary file in the same folder, is flushed
 // to disk and renamed over the old file, so that a crash, a kill or a full disk leaves either the previous
@@ -27,6 +30,9 @@ public:
     // Reads Kalmo.ini in folder now. No file leaves the memory empty; a file that cannot be read leaves it
     // empty and sets ReadError().
     explicit IniFileStorage(std::string folder);
+    // The same in the location's folder; the location's folders and the file are made at the first write as
+    // it says. A location without a folder reads nothing, writes nothing, and its error is the ReadError().
+    explicit IniFileStorage(const SettingsLocation& location);
     IniFileStorage(const IniFileStorage&) = delete;
     IniFileStorage& operator=(const IniFileStorage&) = delete;
 
@@ -49,6 +55,7 @@ private:
     void Read();
 
     std::string m_fullFileName;
+    std::vector<std::string> m_createdAtFirstWrite;
     IniContent m_content;
     std::string m_readError;
     std::string m_writeError;

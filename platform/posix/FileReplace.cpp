@@ -47,9 +47,9 @@ int FollowLinks(std::string& path) {
     return ELOOP;
 }
 
-// Creates the temporary file beside target with the default permissions (the umask applies), never through an
+// Creates the temporary file beside target with the permissions mode (the umask applies), never through an
 // existing name. Returns the descriptor, or -1 with errno set.
-int CreateTemporary(const std::string& target, std::string& tempPath) {
+int CreateTemporary(const std::string& target, mode_t mode, std::string& tempPath) {
     const std::string base = target + "." + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = base;
@@ -58,7 +58,7 @@ int CreateTemporary(const std::string& target, std::string& tempPath) {
             tempPath += std::to_string(attempt);
         }
         tempPath += ".tmp";
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -93,7 +93,7 @@ int ReadRegularFile(const std::string& path, std::string& bytes) {
     return error;
 }
 
-int ReplaceFileContents(const std::string& path, std::string_view bytes) {
+int ReplaceFileContents(const std::string& path, std::string_view bytes, NewFileAccess access) {
     std::string target = path;
     if (const int error = FollowLinks(target); error != 0) {
         return error;
@@ -104,12 +104,17 @@ int ReplaceFileContents(const std::string& path, std::string_view bytes) {
     if (existed && ::access(target.c_str(), W_OK) != 0) {
         return errno;
     }
+    // A file for its owner alone is never readable by others, not even for a moment: the temporary file is
+    // made so and then given exactly the permissions it keeps.
+    const bool ownerOnly = access == NewFileAccess::OwnerOnly;
     std::string tempPath;
-    int fd = CreateTemporary(target, tempPath);
+    int fd = CreateTemporary(target, ownerOnly ? 0600 : 0666, tempPath);
     if (fd < 0) {
         return errno;
     }
-    bool ok = (!existed || ::fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool permitted =
+        existed ? ::fchmod(fd, old.st_mode & 07777) == 0 : !ownerOnly || ::fchmod(fd, 0600) == 0;
+    bool ok = permitted && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int error = ok ? 0 : errno;
     if (::close(std::exchange(fd, -1)) != 0 && ok) {
         ok = false;
@@ -129,6 +134,25 @@ int ReplaceFileContents(const std::string& path, std::string_view bytes) {
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
+    }
+    return 0;
+}
+
+int CreateFolder(const std::string& path, NewFileAccess access) {
+    const mode_t mode = access == NewFileAccess::OwnerOnly ? 0700 : 0777;
+    if (::mkdir(path.c_str(), mode) != 0) {
+        if (errno != EEXIST) {
+            return errno;
+        }
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            return errno;
+        }
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    }
+    // The umask may have taken more than others' rights; the owner must be able to write into the folder.
+    if (access == NewFileAccess::OwnerOnly && ::chmod(path.c_str(), mode) != 0) {
+        return errno;
     }
     return 0;
 }

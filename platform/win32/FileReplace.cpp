@@ -113,7 +113,7 @@ int ReadRegularFile(const std::string& path, std::string& bytes) {
     }
 }
 
-int ReplaceFileContents(const std::string& path, std::string_view bytes) {
+int ReplaceFileContents(const std::string& path, std::string_view bytes, NewFileAccess) {
     std::wstring target = Widen(path);
     if (target.empty()) {
         return ENOENT;
@@ -170,6 +170,24 @@ int ReplaceFileContents(const std::string& path, std::string_view bytes) {
         ::DeleteFileW(tempPath.c_str());
     }
     return error;
+}
+
+int CreateFolder(const std::string& path, NewFileAccess) {
+    const std::wstring folder = Widen(path);
+    if (folder.empty()) {
+        return ENOENT;
+    }
+    if (::CreateDirectoryW(folder.c_str(), nullptr)) {
+        return 0;
+    }
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+        return LastErrno();
+    }
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return LastErrno();
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
 }
 
 } // namespace kalmo

@@ -1,12 +1,13 @@
 // Kalmo: carries the route lists of a route planner to the navigator on an attached handheld.
 
 #include "platform/FileIo.h"
-#include "platform/ProgramFolder.h"
 #include "settings/IniFileStorage.h"
+#include "settings/SettingsLocation.h"
 #include "window/qt/SignalCloser.h"
 #include "window/qt/UDaveruroro.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <clocale>
 #include <memory>
 #include <unistd.h>
@@ -21,7 +22,14 @@ int main(int argc, char* argv[]) {
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, qtArguments);
 
-    kalmo::IniFileStorage settings(kalmo::ProgramFolder());
+    // Installed into the system, the program keeps its settings in the user's home (and its desktop entry
+    // names the window for the task bar); run from a folder of its own, beside itself.
+    kalmo::IniFileStorage settings(KALMO_SETTINGS_IN_HOME ? kalmo::SettingsLocation::InUserConfig()
+                                                          : kalmo::SettingsLocation::BesideProgram());
+    if (KALMO_SETTINGS_IN_HOME) {
+        QGuiApplication::setDesktopFileName("org.example.kalmo");
+        QApplication::setWindowIcon(QIcon::fromTheme("org.example.kalmo"));
+    }
     auto form = std::make_unique<kalmo::TForm1>(settings);
     kalmo::SignalCloser closer(form.get());
     form->show();

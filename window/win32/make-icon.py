@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Draws Kalmo.ico: a route from a start point to a flagged destination on a rounded square.
+"""Draws Kalmo's icon: a route from a start point to a flagged destination on a rounded square.
 
-Run it again after changing the drawing; the build only uses the .ico it writes. Sizes 16, 24, 32 and 48 are
-stored as 32-bit bitmaps, 256 as PNG, as Windows expects them.
+    make-icon.py [Kalmo.ico]           the Windows icon: sizes 16, 24, 32 and 48 stored as 32-bit bitmaps,
+                                       256 as PNG, as Windows expects them
+    make-icon.py --hicolor FOLDER      the Linux desktop's icons in FOLDER, laid out as the hicolor theme:
+                                       the drawing as SVG (scalable/apps) and the same sizes as PNG files
+
+Run it again after changing the drawing (for both); the builds only use the files it writes.
 """
 import math
+import os
 import struct
 import sys
 import zlib
@@ -17,6 +22,16 @@ POLE = (0x30, 0x30, 0x30)
 
 # In units of the icon's side (0..1).
 ROUTE_POINTS = [(0.22, 0.80), (0.42, 0.72), (0.32, 0.58), (0.54, 0.52), (0.58, 0.48)]
+MARGIN, CORNER = 0.04, 0.18
+LINE = 0.075
+START_RADIUS = 0.09
+POLE_HALF_WIDTH, POLE_HEIGHT = 0.025, 0.26
+# The flag hangs from the top of the pole; its lower edge rises towards its tip.
+FLAG_WIDTH, FLAG_HEIGHT, FLAG_RISE = 0.24, 0.15, 0.15
+
+SIZES = (16, 24, 32, 48, 256)
+# The name of the icon on Linux, as the desktop entry and the metadata give it.
+ICON_NAME = "org.example.kalmo"
 
 
 def segment_distance(px, py, ax, ay, bx, by):
@@ -37,18 +52,19 @@ def inside_rounded_square(x, y, margin, radius):
 def colour_at(x, y, size):
     """The colour (r, g, b, a) of one sample point, shapes painted back to front."""
     colour = None
-    if inside_rounded_square(x, y, 0.04, 0.18):
+    if inside_rounded_square(x, y, MARGIN, CORNER):
         colour = BACKGROUND
-    line = max(0.075, 1.6 / size)
+    line = max(LINE, 1.6 / size)
     if any(segment_distance(x, y, *a, *b) <= line / 2 for a, b in zip(ROUTE_POINTS, ROUTE_POINTS[1:])):
         colour = ROUTE
     sx, sy = ROUTE_POINTS[0]
-    if math.hypot(x - sx, y - sy) <= 0.09:
+    if math.hypot(x - sx, y - sy) <= START_RADIUS:
         colour = START
     px, py = ROUTE_POINTS[-1]
-    if abs(x - px) <= max(0.025, 0.6 / size) and py - 0.26 <= y <= py:
+    top = py - POLE_HEIGHT
+    if abs(x - px) <= max(POLE_HALF_WIDTH, 0.6 / size) and top <= y <= py:
         colour = POLE
-    if px <= x <= px + 0.24 and py - 0.26 <= y <= py - 0.26 + 0.15 - (x - px) * 0.15:
+    if px <= x <= px + FLAG_WIDTH and top <= y <= top + FLAG_HEIGHT - (x - px) * FLAG_RISE:
         colour = FLAG
     return (0, 0, 0, 0) if colour is None else (*colour, 255)
 
@@ -86,8 +102,51 @@ def png(size, rows):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def main(path):
-    images = [(size, bitmap(size, render(size))) for size in (16, 24, 32, 48)]
+def svg():
+    """The same shapes as colour_at, as an SVG drawing 100 units wide (the thin lines' minimum widths are for
+    small bitmaps only)."""
+    def number(value):
+        return f"{value * 100:.2f}".rstrip("0").rstrip(".")
+
+    def colour(rgb):
+        return "#%02x%02x%02x" % rgb
+
+    side = 1 - 2 * MARGIN
+    route = " ".join(f"{number(x)},{number(y)}" for x, y in ROUTE_POINTS)
+    sx, sy = ROUTE_POINTS[0]
+    px, py = ROUTE_POINTS[-1]
+    top = py - POLE_HEIGHT
+    flag = [(px, top), (px + FLAG_WIDTH, top), (px + FLAG_WIDTH, top + FLAG_HEIGHT - FLAG_WIDTH * FLAG_RISE),
+            (px, top + FLAG_HEIGHT)]
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 100 100">
+  <title>Kalmo</title>
+  <rect x="{number(MARGIN)}" y="{number(MARGIN)}" width="{number(side)}" height="{number(side)}" \
+rx="{number(CORNER)}" fill="{colour(BACKGROUND)}"/>
+  <polyline points="{route}" fill="none" stroke="{colour(ROUTE)}" stroke-width="{number(LINE)}" \
+stroke-linecap="round" stroke-linejoin="round"/>
+  <circle cx="{number(sx)}" cy="{number(sy)}" r="{number(START_RADIUS)}" fill="{colour(START)}"/>
+  <rect x="{number(px - POLE_HALF_WIDTH)}" y="{number(top)}" width="{number(2 * POLE_HALF_WIDTH)}" \
+height="{number(POLE_HEIGHT)}" fill="{colour(POLE)}"/>
+  <polygon points="{" ".join(f"{number(x)},{number(y)}" for x, y in flag)}" fill="{colour(FLAG)}"/>
+</svg>
+"""
+
+
+def write_hicolor(folder):
+    scalable = os.path.join(folder, "scalable", "apps")
+    os.makedirs(scalable, exist_ok=True)
+    with open(os.path.join(scalable, ICON_NAME + ".svg"), "w", encoding="utf-8", newline="\n") as out:
+        out.write(svg())
+    for size in SIZES:
+        apps = os.path.join(folder, f"{size}x{size}", "apps")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, ICON_NAME + ".png"), "wb") as out:
+            out.write(png(size, render(size)))
+
+
+def write_ico(path):
+    images = [(size, bitmap(size, render(size))) for size in SIZES[:-1]]
     images.append((256, png(256, render(256))))
     offset = 6 + 16 * len(images)
     directory = b""
@@ -99,4 +158,7 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "Kalmo.ico")
+    if len(sys.argv) == 3 and sys.argv[1] == "--hicolor":
+        write_hicolor(sys.argv[2])
+    else:
+        write_ico(sys.argv[1] if len(sys.argv) > 1 else "Kalmo.ico")
