@@ -15,6 +15,7 @@ packages=(
     xvfb xauth dbus-daemon xdotool                   # window tests on a virtual X server, keys from outside
     gpsbabel python3-gpxpy                           # kalmo-itn's GPX read back by the tools people use
     dpkg-dev lintian                                 # kalmo-itn's Debian package: built, checked, installed
+    dosfstools fusefat                               # navigators as FAT drives: images made and mounted (FUSE)
 )
 for option in "$@"; do
     case "$option" in
