@@ -30,11 +30,13 @@ bool DriveRoots::ReportsChanges() const {
 
 std::vector<std::string> DriveRoots::List() {
     std::vector<std::string> roots;
-    const DWORD drives = ::GetLogicalDrives();
     const char system = SystemDriveLetter();
-    // A: and B: are floppy drives: asking one without a disk can take seconds.
+    // Each letter is asked itself rather than taken from GetLogicalDrives: that list can miss a drive every
+    // call reaches (Wine's lists no letter mapped in its prefix after it started), and asking a letter that
+    // has no drive costs a few microseconds. A: and B: are floppy drives: asking one without a disk can take
+    // seconds.
     for (char letter = 'C'; letter <= 'Z'; ++letter) {
-        if ((drives & (DWORD{1} << (letter - 'A'))) == 0 || letter == system) {
+        if (letter == system) {
             continue;
         }
         const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};

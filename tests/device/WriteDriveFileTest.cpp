@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DriveNameTest,
     testing::Values(NameCase{"Plain", "Tour.itn", true}, NameCase{"Blanks", "Tour nach Ulm.gpx", true},
                     NameCase{"Umlaut", "M\xc3\xbcnchen.itn", true},
-                    NameCase{"Longest", std::string(251, 'a') + ".itn", true},
+                    NameCase{"Long", std::string(200, 'a') + ".itn", true},
                     NameCase{"TooLong", std::string(252, 'a') + ".itn", false}, NameCase{"Empty", "", false},
                     NameCase{"Dot", ".", false}, NameCase{"DotDot", "..", false},
                     NameCase{"Slash", "a/b.itn", false}, NameCase{"Backslash", "a\\b.itn", false},
@@ -108,17 +108,23 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"NotQuiteADevice", "CON1.itn", true}, NameCase{"Com0", "COM0.itn", true}),
     test::CaseLabel());
 
-#ifndef _WIN32
-// A name longer than 255 bytes is refused even where FAT would count it shorter: Linux takes no more.
-TEST_F(WriteDriveFileTest, NameOfMoreThan255BytesIsRefused) {
+// The limits of a name and a path, on the folder a navigator has.
+TEST(DriveNameLimitTest, LongestNameAndPath) {
+#ifdef _WIN32
+    // "E:\ITN\" and the name: 259 characters in all, the most the system's calls take.
+    EXPECT_TRUE(DriveAcceptsFile("E:\\ITN", std::string(248, 'a') + ".itn"));
+    EXPECT_FALSE(DriveAcceptsFile("E:\\ITN", std::string(249, 'a') + ".itn"));
+#else
+    EXPECT_TRUE(DriveAcceptsFile("/media/x/ITN", std::string(251, 'a') + ".itn"));
+    // FAT would count 130 characters, but Linux takes no name of more than 255 bytes.
     std::string name;
     for (int i = 0; i < 126; ++i) {
         name += "\xc3\xa4";
     }
-    name += ".itn"; // 130 characters, 256 bytes
-    EXPECT_FALSE(DriveAcceptsFile(Folder(), name));
-}
+    EXPECT_FALSE(DriveAcceptsFile("/media/x/ITN", name + ".itn"));
+    EXPECT_FALSE(DriveAcceptsFile("/media/x/" + std::string(4090, 'd'), "a.itn"));
 #endif
+}
 
 TEST_F(WriteDriveFileTest, DeletesOnlyARegularFileDirectlyInTheFolder) {
     std::ofstream(m_itn / "Tour.itn") << "x";
