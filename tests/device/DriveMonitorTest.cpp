@@ -84,6 +84,10 @@ struct FolderCase {
     Names names;
 };
 
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class DriveFolderTest : public DriveMonitorTest, public testing::WithParamInterface<FolderCase> {};
 
 // Plugged in before the monitor starts.

@@ -14,6 +14,10 @@ struct MountLineCase {
     std::string type;
 };
 
+void PrintTo(const MountLineCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class MountLineTest : public testing::TestWithParam<MountLineCase> {};
 
 TEST_P(MountLineTest, Fields) {
