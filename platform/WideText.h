@@ -20,8 +20,17 @@ bool ToDevicePath(std::string_view text, DevicePathBuffer& buffer);
 // UTF-16 up to the first zero unit, at most maxUnits units, as narrow text. A lone surrogate becomes U+FFFD.
 std::string FromUtf16(const char16_t* units, std::size_t maxUnits);
 
-// Narrow text of the system (a file name, say), decoded in the system's narrow encoding, as UTF-8. A byte that
-// is not valid there becomes U+FFFD.
+// Narrow text of the system (a file name, say), decoded in the system's narrow encoding, as UTF-8. A byte
+// that is not valid there becomes U+FFFD.
 std::string NarrowToUtf8(std::string_view text);
+
+#ifdef _WIN32
+// A narrow path of the system (the ANSI code page) in UTF-16, as the narrow calls would read it, for the
+// wide calls. False when the text holds bytes that are not valid in the code page (or a zero byte).
+bool NarrowToWide(std::string_view text, std::wstring& wide);
+// A name from the wide calls as narrow text. False when a character has no form in the ANSI code page: such
+// a name could not be given back to any narrow call.
+bool WideToNarrow(std::wstring_view wide, std::string& text);
+#endif
 
 } // namespace kalmo

@@ -17,6 +17,7 @@ packages=(
     gpsbabel python3-gpxpy                           # kalmo-itn's GPX read back by the tools people use
     dpkg-dev lintian file                            # the Debian packages: built, checked, installed
     desktop-file-utils appstream libglib2.0-bin      # Kalmo's menu entry and metadata validated, the entry launched
+    dosfstools fusefat                               # navigators as FAT drives: images made and mounted (FUSE)
 )
 for option in "$@"; do
     case "$option" in

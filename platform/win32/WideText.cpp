@@ -68,4 +68,47 @@ std::string NarrowToUtf8(std::string_view text) {
     return utf8::FromUtf16(wide.data(), wide.size());
 }
 
+bool NarrowToWide(std::string_view text, std::wstring& wide) {
+    wide.clear();
+    if (text.empty()) {
+        return true;
+    }
+    if (std::memchr(text.data(), 0, text.size()) != nullptr || text.size() > 1u << 30) {
+        return false;
+    }
+    const int size = static_cast<int>(text.size());
+    const int units = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (units <= 0) {
+        return false;
+    }
+    wide.resize(static_cast<std::size_t>(units));
+    ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), units);
+    return true;
+}
+
+bool WideToNarrow(std::wstring_view wide, std::string& text) {
+    text.clear();
+    if (wide.empty()) {
+        return true;
+    }
+    if (wide.size() > 1u << 28) {
+        return false;
+    }
+    const int size = static_cast<int>(wide.size());
+    // UTF-8 has every character, but refuses a lone surrogate; a single-byte code page must not put its
+    // default character or a look-alike in place of one it lacks.
+    const bool utf8 = ::GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* usedDefaultOut = utf8 ? nullptr : &usedDefault;
+    const int bytes =
+        ::WideCharToMultiByte(CP_ACP, flags, wide.data(), size, nullptr, 0, nullptr, usedDefaultOut);
+    if (bytes <= 0 || usedDefault) {
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(bytes));
+    ::WideCharToMultiByte(CP_ACP, flags, wide.data(), size, text.data(), bytes, nullptr, usedDefaultOut);
+    return true;
+}
+
 } // namespace kalmo

@@ -72,7 +72,7 @@ TEST(FromUtf16Test, StopsAtZeroOrTheLimitAndRepairsLoneSurrogates) {
 TEST(WideTextTest, DeviceNamesGoThereAndBack) {
     // What the narrow encoding can hold of each (on code page 1252 the car is a "?").
     for (const std::string& name : {test::Narrow(u"Route.itn"), test::Narrow(u"W\u00fcrzburg.itn"),
-                                   test::Narrow(u"\U0001F697 \u20ac.itn")}) {
+                                    test::Narrow(u"\U0001F697 \u20ac.itn")}) {
         SCOPED_TRACE(name);
         DevicePathBuffer buffer;
         ASSERT_TRUE(ToDevicePath(name, buffer));

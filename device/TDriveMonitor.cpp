@@ -1,0 +1,162 @@
+#include "device/TDriveMonitor.h"
+
+#include "intake/ListHold.h"
+#include "platform/DriveFolder.h"
+#include "platform/DriveRoots.h"
+#include "platform/QuietDriveErrors.h"
+
+#include <chrono>
+
+namespace kalmo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often the navigator's folder is listed while it is there, and how often drive letters are looked at
+// where the system reports no change of them.
+constexpr auto ListInterval = 1000ms;
+constexpr auto NoLimit = -1ms;
+
+} // namespace
+
+TDriveMonitor::TDriveMonitor() = default;
+
+TDriveMonitor::~TDriveMonitor() {
+    // The body uses the members below; it must be over before they go, even if the owner forgot to wait.
+    Terminate();
+    WaitFor();
+}
+
+std::string TDriveMonitor::DevicePath() const {
+    std::lock_guard lock(m_navigatorLock);
+    return m_navigator.path;
+}
+
+DriveFormat TDriveMonitor::Format() const {
+    std::lock_guard lock(m_navigatorLock);
+    return m_navigator.format;
+}
+
+NavigatorFolder TDriveMonitor::Navigator() const {
+    std::lock_guard lock(m_navigatorLock);
+    return m_navigator;
+}
+
+void TDriveMonitor::Execute() {
+    // An empty card reader must fail the look, not ask the user to insert a disk.
+    const QuietDriveErrors quiet;
+    DriveRoots roots;
+    SetNotConnected();
+    bool lookAround = true;
+    while (!Terminated()) {
+        try {
+            RunPass(roots, lookAround);
+        } catch (...) {
+            // Nothing of an odd pass (memory running out, say) may end the monitor: the next pass starts
+            // afresh.
+            m_current = {};
+            SetNotConnected();
+        }
+        const bool waitForChange = !Connected() && roots.ReportsChanges();
+        switch (roots.Wait(StopEvent(), m_rescan, waitForChange ? NoLimit : ListInterval)) {
+        case DriveRootsWait::Stopped:
+            return;
+        case DriveRootsWait::Changed:
+        case DriveRootsWait::Woken:
+            lookAround = true;
+            break;
+        case DriveRootsWait::TimedOut:
+            lookAround = !roots.ReportsChanges();
+            break;
+        }
+    }
+}
+
+void TDriveMonitor::RunPass(DriveRoots& roots, bool lookAround) {
+    // The navigator found before stays while its folder can be listed, even when another one came since.
+    if (!m_current.path.empty()) {
+        if (ListNavigator(m_current)) {
+            return;
+        }
+        m_current = {};
+        SetNotConnected();
+        lookAround = true;
+    }
+    if (!lookAround) {
+        return;
+    }
+    for (const std::string& root : roots.List()) {
+        if (Terminated()) {
+            return;
+        }
+        const NavigatorFolder found = FindNavigatorFolder(root);
+        if (found.format != DriveFormat::None && ListNavigator(found)) {
+            m_current = found;
+            return;
+        }
+    }
+}
+
+bool TDriveMonitor::ListNavigator(const NavigatorFolder& navigator) {
+    std::vector<std::string> names;
+    if (ListFilesWithExtension(navigator.path, FileExtension(navigator.format), names) != 0) {
+        return false;
+    }
+    // The folder before the state, as for the handheld: a window that sees Connected finds the path set.
+    SetNavigator(navigator);
+    m_connected = true;
+    MergeNames(names);
+    ++m_attachedPasses;
+    return true;
+}
+
+void TDriveMonitor::MergeNames(const std::vector<std::string>& names) {
+    TStringList found;
+    for (const std::string& name : names) {
+        if (found.IndexOf(name) < 0) {
+            found.Add(name);
+        }
+    }
+    // One hold of the lock for the whole merge: the window never sees the list half rebuilt.
+    ListHold hold(m_deviceFiles);
+    bool gone = false;
+    for (const std::string& listed : hold->Lines()) {
+        if (found.IndexOf(listed) < 0) {
+            gone = true;
+            break;
+        }
+    }
+    // A name that went (deleted, or another navigator in place of the last one) rebuilds the list, so that
+    // the window never offers a file that is not there.
+    if (gone) {
+        hold->Clear();
+        DeviceFilesChanged = true;
+    }
+    for (const std::string& name : found.Lines()) {
+        if (hold->IndexOf(name) < 0) {
+            hold->Add(name);
+            DeviceFilesChanged = true;
+        }
+    }
+}
+
+void TDriveMonitor::SetNavigator(const NavigatorFolder& navigator) {
+    std::lock_guard lock(m_navigatorLock);
+    m_navigator = navigator;
+}
+
+void TDriveMonitor::SetNotConnected() {
+    m_connected = false;
+    {
+        std::lock_guard lock(m_navigatorLock);
+        m_navigator = {};
+    }
+    // The names of a navigator that went are no longer anywhere to be deleted or shown.
+    ListHold hold(m_deviceFiles);
+    if (hold->Count() > 0) {
+        hold->Clear();
+        DeviceFilesChanged = true;
+    }
+}
+
+} // namespace kalmo

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "device/NavigatorFolder.h"
+#include "intake/UThreadStringList.h"
+#include "platform/Event.h"
+#include "platform/WorkerThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kalmo {
+
+class DriveRoots;
+
+// Finds a navigator mounted as a drive and publishes it for the window, as TPDAConnectThread publishes the
+// handheld: whether one is there (Connected), its folder (DevicePath) and what it reads (Format), the names
+// of its route files (DeviceFiles, with DeviceFilesChanged), and how many passes have found it
+// (AttachedPasses).
+//
+// A navigator is a mounted file system with a folder "ITN" (itineraries) or "Garmin/GPX" (GPX routes) at its
+// root (FindNavigatorFolder). With several, the first by mount point (by drive letter on Windows) is taken;
+// the one taken stays while it is there, and when it goes the next one found takes its place in the same
+// pass.
+//
+// Pacing: while a navigator is there, its folder is listed about once a second. While none is, the monitor
+// waits on the system's table of mounts and costs nothing until something is mounted or unmounted (Linux);
+// on Windows it looks at the drive letters once a second. Rescan() wakes it at once. Nothing is kept open on
+// the drive between passes.
+//
+// The window reads it on its tick, much as it reads the handheld's monitor:
+//
+//     const NavigatorFolder navigator = drives.Navigator();  // folder and format, one whole value
+//     if (drives.Connected() && !navigator.path.empty()) {
+//         // show navigator.path; list drives.DeviceFiles() when drives.DeviceFilesChanged is set
+//         const DriveWriteResult result = WriteDriveFile(navigator.path, name, pieces);  // name: "Tour.itn"
+//         drives.Rescan();                                    // the new file is listed at once
+//     }
+//     DeleteDriveFile(navigator.path, name); drives.Rescan(); // "Markierte Dateien löschen"
+class TDriveMonitor : public WorkerThread {
+public:
+    TDriveMonitor();
+    ~TDriveMonitor() override;
+
+    bool Connected() const { return m_connected.load(); }
+    // The navigator's folder as the system names it, or empty; always a whole value.
+    std::string DevicePath() const;
+    DriveFormat Format() const;
+    // Folder and format read together.
+    NavigatorFolder Navigator() const;
+    // The names of the navigator's route files (".itn" or ".gpx"), in the order first seen. Emptied when the
+    // navigator goes.
+    TThreadStringList& DeviceFiles() { return m_deviceFiles; }
+    // Set when names are added or the list was built again; the window clears it after rebuilding its list.
+    std::atomic<bool> DeviceFilesChanged{false};
+    // How many passes have found a navigator and listed its folder.
+    std::uint64_t AttachedPasses() const { return m_attachedPasses.load(); }
+
+    // Asks for a pass at once: after the window wrote or deleted a file, or to look for navigators again.
+    void Rescan() { m_rescan.Set(); }
+
+protected:
+    void Execute() override;
+
+private:
+    void RunPass(DriveRoots& roots, bool lookAround);
+    bool ListNavigator(const NavigatorFolder& navigator);
+    void MergeNames(const std::vector<std::string>& names);
+    void SetNavigator(const NavigatorFolder& navigator);
+    void SetNotConnected();
+
+    std::atomic<bool> m_connected{false};
+    std::atomic<std::uint64_t> m_attachedPasses{0};
+    mutable std::mutex m_navigatorLock;
+    NavigatorFolder m_navigator; // published: guarded by m_navigatorLock
+    NavigatorFolder m_current;   // the monitor thread's own
+    Event m_rescan;
+    TThreadStringList m_deviceFiles;
+};
+
+} // namespace kalmo
