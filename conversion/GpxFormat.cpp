@@ -66,10 +66,9 @@ void GpxFormat::AddWayPoint(std::size_t line, const RouteLineView& wayPoint, Con
 }
 
 std::string GpxFormat::Header(std::string_view routeName) const {
-    std::string header =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<gpx version=\"1.1\" creator=\"kalmo-itn\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-        " <rte>\n";
+    std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"";
+    AppendXmlText(header, m_creator, TextEncoding::Utf8);
+    header += "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n <rte>\n";
     if (!routeName.empty()) {
         header.append("  <name>");
         AppendXmlText(header, routeName, TextEncoding::Utf8);

@@ -4,6 +4,7 @@
 #include "conversion/WayPointFormat.h"
 
 #include <optional>
+#include <string>
 
 namespace kalmo {
 
@@ -14,8 +15,9 @@ namespace kalmo {
 class GpxFormat : public WayPointFormat {
 public:
     // The names are read in encoding; without one, in UTF-8 when the whole route list is well-formed UTF-8,
-    // and in Windows-1252 otherwise.
-    explicit GpxFormat(std::optional<TextEncoding> encoding) : m_fixed(encoding.has_value()) {
+    // and in Windows-1252 otherwise. creator names the program in the file.
+    explicit GpxFormat(std::optional<TextEncoding> encoding, std::string creator = "kalmo-itn")
+        : m_fixed(encoding.has_value()), m_creator(std::move(creator)) {
         m_encoding = encoding.value_or(TextEncoding::Windows1252);
     }
 
@@ -32,6 +34,7 @@ public:
 
 private:
     bool m_fixed;
+    std::string m_creator;
     TextEncoding m_encoding;
 };
 

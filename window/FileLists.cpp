@@ -1,11 +1,9 @@
 #include "window/FileLists.h"
 
-#include "device/RApi.h"
-#include "device/TPDAConnectThread.h"
 #include "intake/ListHold.h"
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
-#include "platform/WideText.h"
+#include "window/DeviceChoice.h"
 
 namespace kalmo {
 namespace {
@@ -14,29 +12,31 @@ using FileList = FormFace::FileList;
 
 } // namespace
 
-void FileLists::ShowDeviceFiles(TPDAConnectThread& monitor, const std::string& devicePath, bool connected) {
-    if (!connected || devicePath.empty()) {
-        // Clearing an empty box still repaints it, once a second for as long as no handheld is there.
+void FileLists::ShowDeviceFiles(const DeviceReading& device, DeviceChoice& devices) {
+    if (device.link == nullptr || !device.connected || device.folder.empty()) {
+        // Clearing an empty box still repaints it, once a second for as long as no device is there.
         if (!m_itineraries.empty()) {
             m_itineraries.clear();
             m_face.ClearItems(FileList::Device);
         }
+        m_device = nullptr;
         m_deviceFolder.clear();
-        monitor.DeviceFilesChanged = true;
+        devices.AskForLists();
         return;
     }
     // The names of two cards can be the same: a tick on an entry must never come to stand for a file on
-    // another card than the one it was listed from.
-    const bool otherFolder = devicePath != m_deviceFolder;
-    if (!monitor.DeviceFilesChanged.exchange(false) && !otherFolder) {
+    // another card, or another device, than the one it was listed from.
+    const bool other = device.link != m_device || device.folder != m_deviceFolder;
+    if (!device.link->FilesChanged().exchange(false) && !other) {
         return;
     }
     m_itineraries.clear();
     m_face.ClearItems(FileList::Device);
-    m_deviceFolder = devicePath;
+    m_device = device.link;
+    m_deviceFolder = device.folder;
     // One copy under one hold of the lock: the monitor may clear and refill the list at any moment.
-    for (std::string& name : monitor.DeviceFiles().Lines()) {
-        if (name.find(".itn") != std::string::npos) {
+    for (std::string& name : device.link->Files().Lines()) {
+        if (device.link->Lists(name)) {
             m_face.AddItem(FileList::Device, name);
             m_itineraries.push_back(std::move(name));
         }
@@ -53,9 +53,9 @@ void FileLists::ListRouteFiles(const std::string& folder) {
     }
 }
 
-bool FileLists::DeleteTicked(TPDAConnectThread* monitor) {
+bool FileLists::DeleteTicked() {
     DeleteRouteLists();
-    return monitor != nullptr && DeleteItineraries(*monitor);
+    return DeleteDeviceFiles();
 }
 
 // A route list is deleted in the folder where it was listed, whatever the field shows now: the user ticked
@@ -75,11 +75,11 @@ void FileLists::DeleteRouteLists() {
     }
 }
 
-// An itinerary is deleted in the device folder its entry was listed from, whatever the monitor has found
-// since: should that card have gone, the deletion fails and the file of that name on another card stays.
-bool FileLists::DeleteItineraries(TPDAConnectThread& monitor) {
-    // Without a device folder the path would name a file in the handheld's root, which nobody listed.
-    if (m_deviceFolder.empty()) {
+// A file is deleted on the device and in the folder its entry was listed from, whatever the monitors have
+// found since: should that card have gone, the deletion fails and the file of that name on another card
+// stays.
+bool FileLists::DeleteDeviceFiles() {
+    if (m_device == nullptr) {
         return false;
     }
     bool deleted = false;
@@ -88,19 +88,18 @@ bool FileLists::DeleteItineraries(TPDAConnectThread& monitor) {
             continue;
         }
         const std::string& name = m_itineraries[static_cast<std::size_t>(i)];
-        DevicePathBuffer buffer;
-        if (!ToDevicePath(m_deviceFolder + "\\" + name, buffer) || CeDeleteFile(buffer.data()) == 0) {
+        if (!m_device->Delete(m_deviceFolder, name)) {
             continue;
         }
         deleted = true;
         {
-            ListHold hold(monitor.DeviceFiles());
+            ListHold hold(m_device->Files());
             const int index = hold->IndexOf(name);
             if (index >= 0) {
                 hold->Delete(index);
             }
         }
-        monitor.DeviceFilesChanged = true;
+        m_device->FilesChanged() = true;
         m_itineraries.erase(m_itineraries.begin() + i);
         m_face.RemoveItem(FileList::Device, i);
     }

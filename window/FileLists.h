@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/DeviceLink.h"
 #include "window/FormFace.h"
 #include "window/ListedNames.h"
 
@@ -8,7 +9,7 @@
 
 namespace kalmo {
 
-class TPDAConnectThread;
+class DeviceChoice;
 
 // The entries of the two check list boxes and what each stands for. The face shows them; only this class adds
 // and removes them, so the face's entries and these are always the same, in the same order.
@@ -16,17 +17,18 @@ class FileLists {
 public:
     explicit FileLists(FormFace& face) : m_face(face) {}
 
-    // The device list of one tick, for the device folder the tick read: emptied while no handheld is
-    // connected, rebuilt from the monitor's names when they changed or when the folder is another one than
-    // the entries were listed from (another card, another handheld), the ticks then gone with the entries.
-    void ShowDeviceFiles(TPDAConnectThread& monitor, const std::string& devicePath, bool connected);
+    // The device list of one tick, for the device the tick read: emptied while no device is connected,
+    // rebuilt from the device's names when they changed or when the device or its folder is another one than
+    // the entries were listed from (another card, another handheld, a navigator in its place), the ticks then
+    // gone with the entries.
+    void ShowDeviceFiles(const DeviceReading& device, DeviceChoice& devices);
     // The route lists in folder that are not listed yet are appended, each with the folder it was found in.
     void ListRouteFiles(const std::string& folder);
 
-    // The delete command: every ticked route list, then every ticked itinerary on the handheld (monitor,
-    // which may be empty), in the device folder its entry was listed from. An entry whose file could not be
-    // deleted stays, ticked. True when a file on the handheld was deleted.
-    bool DeleteTicked(TPDAConnectThread* monitor);
+    // The delete command: every ticked route list, then every ticked file on the device, in the device and
+    // folder its entry was listed from. An entry whose file could not be deleted stays, ticked. True when a
+    // file on the device was deleted.
+    bool DeleteTicked();
 
 private:
     struct RouteList {
@@ -35,11 +37,12 @@ private:
     };
 
     void DeleteRouteLists();
-    bool DeleteItineraries(TPDAConnectThread& monitor);
+    bool DeleteDeviceFiles();
 
     FormFace& m_face;
     std::vector<std::string> m_itineraries;
-    // The device folder the itineraries were listed from; empty while none are listed.
+    // The device and folder the entries were listed from; none while nothing is listed.
+    DeviceLink* m_device = nullptr;
     std::string m_deviceFolder;
     std::vector<RouteList> m_routeLists;
     // The names in PCFilesCLB, so that a tick finds out whether a name is listed without a search through it.

@@ -1,12 +1,14 @@
 #include "window/FormLogic.h"
 
 #include "device/RApi.h"
+#include "device/TDriveMonitor.h"
 #include "device/TPDAConnectThread.h"
 #include "intake/TFileChangeThread.h"
 #include "platform/FileKind.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "settings/IniFileStorage.h"
+#include "window/DeviceChoice.h"
 #include "window/FileLists.h"
 #include "window/FormStorage.h"
 #include "window/RouteUpload.h"
@@ -30,6 +32,8 @@ FormLogic::~FormLogic() {
 void FormLogic::FormCreate() {
     m_pdaThread = std::make_unique<TPDAConnectThread>();
     m_fileThread = std::make_unique<TFileChangeThread>();
+    m_driveThread = std::make_unique<TDriveMonitor>();
+    m_devices = std::make_unique<DeviceChoice>(*m_pdaThread, *m_driveThread);
 }
 
 template <typename Handler> void FormLogic::Guarded(Handler&& handler) {
@@ -66,6 +70,7 @@ void FormLogic::FormShow() {
     m_fileThread->SetWatchPath(m_folder);
     m_pdaThread->Start();
     m_fileThread->Start();
+    m_driveThread->Start();
     m_face.StartTimer();
 }
 
@@ -106,6 +111,10 @@ void FormLogic::StopWorkers() {
     m_fileThread->CloseDirHandle();
     m_fileThread->WaitFor();
     m_fileThread.reset();
+    m_devices.reset();
+    m_driveThread->Terminate();
+    m_driveThread->WaitFor();
+    m_driveThread.reset();
 }
 
 std::string FormLogic::EndSession() {
@@ -126,23 +135,22 @@ void FormLogic::SetCaption(FormFace::Caption label, const std::string& text) {
 // opened, so that a route list from that folder is never uploaded under the name of a folder picked since.
 void FormLogic::Ti_AuswertungTimer() {
     Guarded([this] {
-        if (!m_pdaThread || !m_fileThread) {
+        if (!m_pdaThread || !m_fileThread || !m_devices) {
             return;
         }
-        // One reading of the monitor per tick, so the labels, the list and the upload agree with each other.
-        const std::string devicePath = m_pdaThread->DevicePath();
-        const bool connected = m_pdaThread->Connected();
-        SetCaption(FormFace::Caption::DevicePath, devicePath);
-        SetCaption(FormFace::Caption::Connection, connected ? "connected" : "not connected");
+        // One reading of the devices per tick, so the labels, the list and the upload agree with each other.
+        const DeviceReading device = m_devices->Read();
+        SetCaption(FormFace::Caption::DevicePath, device.folder);
+        SetCaption(FormFace::Caption::Connection, device.connected ? "connected" : "not connected");
         // The monitor goes on trying to load the library every second; the user hears of it once.
         if (!m_only32BitTold && RapiOnly32Bit()) {
             m_only32BitTold = true;
             m_face.ShowError(Only32BitLibraryMessage);
         }
         TellRouteFolderState();
-        m_lists->ShowDeviceFiles(*m_pdaThread, devicePath, connected);
+        m_lists->ShowDeviceFiles(device, *m_devices);
         m_lists->ListRouteFiles(m_folder);
-        m_upload->UploadNextRoute(*m_fileThread, *m_pdaThread, devicePath, connected);
+        m_upload->UploadNextRoute(*m_fileThread, device);
     });
 }
 
@@ -172,8 +180,8 @@ void FormLogic::TellRouteFolderState() {
 
 void FormLogic::Bt_ClrFilesClick() {
     Guarded([this] {
-        // Room made on the handheld may be what an itinerary that keeps failing was waiting for.
-        if (m_lists->DeleteTicked(m_pdaThread.get())) {
+        // Room made on the device may be what a route that keeps failing was waiting for.
+        if (m_lists->DeleteTicked()) {
             m_upload->RetryNow();
         }
     });

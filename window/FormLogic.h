@@ -8,10 +8,12 @@
 
 namespace kalmo {
 
+class DeviceChoice;
 class FileLists;
 class FormStorage;
 class IniFileStorage;
 class RouteUpload;
+class TDriveMonitor;
 class TFileChangeThread;
 class TPDAConnectThread;
 
@@ -77,6 +79,8 @@ public:
     // The workers, for the face's tests; empty before FormCreate and after FormDestroy.
     TPDAConnectThread* FPDAThread() const { return m_pdaThread.get(); }
     TFileChangeThread* FFileThread() const { return m_fileThread.get(); }
+    // The monitor of navigators mounted as a drive, which serves whenever no handheld is attached.
+    TDriveMonitor* DriveThread() const { return m_driveThread.get(); }
 
 private:
     void FormCreate();
@@ -98,6 +102,8 @@ private:
     std::unique_ptr<RouteUpload> m_upload;
     std::unique_ptr<TPDAConnectThread> m_pdaThread;
     std::unique_ptr<TFileChangeThread> m_fileThread;
+    std::unique_ptr<TDriveMonitor> m_driveThread;
+    std::unique_ptr<DeviceChoice> m_devices;
     std::string m_folder{DesignedFolder};
     std::string m_lastChosen;
     // The captions as last set, so that an idle tick asks the face for nothing.

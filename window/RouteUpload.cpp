@@ -1,12 +1,12 @@
 #include "window/RouteUpload.h"
 
+#include "conversion/GpxFormat.h"
 #include "conversion/ItineraryFormat.h"
 #include "conversion/ItineraryName.h"
 #include "conversion/RouteConversion.h"
-#include "device/TPDAConnectThread.h"
-#include "device/WriteDeviceFile.h"
 #include "intake/TFileChangeThread.h"
 #include "platform/FileKind.h"
+#include "platform/WideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,29 +17,30 @@
 namespace kalmo {
 namespace {
 
-std::string FailureReason(DeviceWriteResult result) {
-    switch (result) {
-    case DeviceWriteResult::PathRefused:
-        return "Der Pfad ist für den Pocket PC zu lang.";
-    case DeviceWriteResult::NotCreated:
-        return "Der Pocket PC legt die Datei nicht an.";
-    case DeviceWriteResult::NotWritten:
-    case DeviceWriteResult::Written:
-        break;
-    }
-    return "Das Schreiben der Datei auf dem Pocket PC schlägt fehl.";
-}
-
-// The itinerary of the route list at path, as pieces of whole lines: the file is read in pieces, and reading
-// ends at its first byte 0, so memory follows the itinerary, not the file. No pieces when it has no way
-// points.
-std::vector<std::string> ConvertRouteList(const std::string& path) {
-    ItineraryFormat format;
+// The file the device reads made of the route list at path, as pieces of whole lines: an itinerary, or a GPX
+// route named after the route list. The file is read in pieces, and reading ends at its first byte 0, so
+// memory follows what is written, not the file. No pieces when it has no way points.
+std::vector<std::string> ConvertRouteList(const std::string& path, DriveFormat format) {
     std::vector<std::string> pieces;
-    if (!ConvertRouteFileToPieces(path, format, std::string(), pieces)) {
+    bool read = false;
+    if (format == DriveFormat::Gpx) {
+        GpxFormat gpx(std::nullopt, "Kalmo");
+        read = ConvertRouteFileToPieces(path, gpx, NarrowToUtf8(RouteListStem(path)), pieces);
+    } else {
+        ItineraryFormat itinerary;
+        read = ConvertRouteFileToPieces(path, itinerary, std::string(), pieces);
+    }
+    if (!read) {
         throw std::runtime_error(CannotOpenMessage(path, errno));
     }
     return pieces;
+}
+
+// "Die Reiseroute ... kann auf dem Pocket PC nicht angelegt werden: ...", for a name the device refuses.
+std::runtime_error NameRefused(const DeviceLink& device, const std::string& target) {
+    return std::runtime_error("Die Reiseroute " + target + " kann auf " +
+                              std::string(device.Called().dative) +
+                              " nicht angelegt werden: der Name ist dort nicht erlaubt.");
 }
 
 } // namespace
@@ -51,17 +52,20 @@ void RouteUpload::RetryNow() {
     }
 }
 
-void RouteUpload::UploadNextRoute(TFileChangeThread& watcher, TPDAConnectThread& monitor,
-                                  const std::string& devicePath, bool connected) {
-    if (devicePath.empty() || !connected) {
-        // What failed before the handheld went away failed for that reason. The reported route lists wait
-        // for the next handheld.
+void RouteUpload::UploadNextRoute(TFileChangeThread& watcher, const DeviceReading& device) {
+    if (device.link == nullptr || device.folder.empty() || !device.connected) {
+        // What failed before the device went away failed for that reason. The reported route lists wait for
+        // the next device.
         m_failures.clear();
+        m_device = nullptr;
         m_devicePath.clear();
         return;
     }
-    if (devicePath != m_devicePath) {
-        m_devicePath = devicePath;
+    if (device.link != m_device || device.folder != m_devicePath) {
+        // Attached again, another card, another device: what waits for a retry is tried at once.
+        m_device = device.link;
+        m_devicePath = device.folder;
+        m_failures.clear();
         RetryNow();
     }
     for (Retry& retry : m_retries) {
@@ -94,8 +98,8 @@ void RouteUpload::UploadNextRoute(TFileChangeThread& watcher, TPDAConnectThread&
 
     std::string target;
     std::string reason;
-    const std::uint64_t attachedPasses = monitor.AttachedPasses();
-    if (Upload(path, devicePath, target, reason)) {
+    const std::uint64_t attachedPasses = device.link->AttachedPasses();
+    if (Upload(path, device, target, reason)) {
         m_failures.erase(path);
         return;
     }
@@ -107,39 +111,43 @@ void RouteUpload::UploadNextRoute(TFileChangeThread& watcher, TPDAConnectThread&
         m_retries.push_back(std::move(retried));
         return;
     }
-    Failed(path, target, reason, *queue, attachedPasses);
+    Failed(path, *device.link, target, reason, *queue, attachedPasses);
 }
 
-bool RouteUpload::Upload(const std::string& path, const std::string& devicePath, std::string& target,
+bool RouteUpload::Upload(const std::string& path, const DeviceReading& device, std::string& target,
                          std::string& reason) {
     if (KindOf(path) != FileKind::RegularFile) {
         return true;
     }
-    const std::vector<std::string> itinerary = ConvertRouteList(path);
-    if (itinerary.empty()) {
+    const DriveFormat format = device.link->Format();
+    const std::vector<std::string> file = ConvertRouteList(path, format);
+    if (file.empty()) {
         return true;
     }
-    const std::string name = ItineraryFileName(path);
-    target = devicePath + "\\" + name;
-    if (!DeviceAcceptsFile(devicePath, name)) {
-        // Trying again would fail again, every second: the user has to rename the route list.
-        throw std::runtime_error(
-            "Die Reiseroute " + target +
-            " kann auf dem Pocket PC nicht angelegt werden: der Name ist dort nicht erlaubt.");
+    const std::string name = RouteListStem(path) + std::string(FileExtension(format));
+    target = device.link->PathOf(device.folder, name);
+    // Trying again would fail again, every second: the user has to rename the route list.
+    if (!device.link->Accepts(device.folder, name)) {
+        throw NameRefused(*device.link, target);
     }
-    const DeviceWriteResult result = WriteDeviceText(target, itinerary);
-    if (result == DeviceWriteResult::Written) {
+    const DeviceLink::WriteResult result = device.link->Write(device.folder, name, file);
+    switch (result.status) {
+    case DeviceLink::WriteResult::Status::Written:
         m_face.SetCaption(FormFace::Caption::LastRoute, target);
         return true;
+    case DeviceLink::WriteResult::Status::NameRefused:
+        throw NameRefused(*device.link, target);
+    case DeviceLink::WriteResult::Status::Failed:
+        break;
     }
-    reason = FailureReason(result);
+    reason = result.reason;
     return false;
 }
 
-void RouteUpload::Failed(const std::string& path, const std::string& target, const std::string& reason,
-                         TThreadStringList& queue, std::uint64_t attachedPasses) {
-    // A failure counts once the monitor has found the handheld attached in a whole pass since the one before:
-    // a handheld that is going away fails every write until the monitor notices, and then the count starts
+void RouteUpload::Failed(const std::string& path, const DeviceLink& device, const std::string& target,
+                         const std::string& reason, TThreadStringList& queue, std::uint64_t attachedPasses) {
+    // A failure counts once the monitor has found the device attached in a whole pass since the one before: a
+    // device that is going away fails every write until the monitor notices, and then the count starts
     // afresh.
     Failures& failures = m_failures[path];
     if (failures.count == 0 || attachedPasses > failures.attachedPasses) {
@@ -149,12 +157,14 @@ void RouteUpload::Failed(const std::string& path, const std::string& target, con
     if (failures.count >= FailuresBeforeReport) {
         m_failures.erase(path);
         m_retries.push_back({path});
+        const DeviceLink::Words& called = device.Called();
         throw std::runtime_error(
-            "Die Reiseroute " + target + " lässt sich nicht auf den Pocket PC übertragen (" +
-            std::to_string(FailuresBeforeReport) + " Versuche): " + reason +
+            "Die Reiseroute " + target + " lässt sich nicht auf " + std::string(called.accusative) +
+            " übertragen (" + std::to_string(FailuresBeforeReport) + " Versuche): " + reason +
             " Kalmo versucht es in wachsenden Abständen weiter, höchstens einmal in der "
-            "Minute, und sofort, wenn der Pocket PC wieder verbunden, auf ihm eine Datei "
-            "gelöscht oder die Wegliste geändert wird.");
+            "Minute, und sofort, wenn " +
+            std::string(called.nominative) +
+            " wieder verbunden, auf ihm eine Datei gelöscht oder die Wegliste geändert wird.");
     }
     // Queued again, behind the lists already waiting, so that a later tick tries once more. The watcher may
     // queue the same path meanwhile: it waits once all the same.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/DeviceLink.h"
 #include "window/FormFace.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@ namespace kalmo {
 
 class TFileChangeThread;
 class TThreadStringList;
-class TPDAConnectThread;
 
 // Step 6 of the evaluation cycle: the oldest queued route list, converted and written to the handheld.
 //
@@ -32,10 +32,9 @@ public:
 
     explicit RouteUpload(FormFace& face) : m_face(face) {}
 
-    // Takes at most one route list when a handheld with an itinerary folder is connected: a queued one, else
-    // one whose retry is due. An error for the error window is thrown.
-    void UploadNextRoute(TFileChangeThread& watcher, TPDAConnectThread& monitor,
-                         const std::string& devicePath, bool connected);
+    // Takes at most one route list when a device with a route folder is connected: a queued one, else one
+    // whose retry is due. An error for the error window is thrown.
+    void UploadNextRoute(TFileChangeThread& watcher, const DeviceReading& device);
     // The route lists waiting for their retry are tried from the next tick on.
     void RetryNow();
 
@@ -50,18 +49,19 @@ private:
         int ticksLeft = FirstRetryTicks;
     };
 
-    // Converts and writes; true when the itinerary is on the handheld (or nothing was to be written).
-    bool Upload(const std::string& path, const std::string& devicePath, std::string& target,
+    // Converts and writes; true when the file is on the device (or nothing was to be written).
+    bool Upload(const std::string& path, const DeviceReading& device, std::string& target,
                 std::string& reason);
-    void Failed(const std::string& path, const std::string& target, const std::string& reason,
-                TThreadStringList& queue, std::uint64_t attachedPasses);
+    void Failed(const std::string& path, const DeviceLink& device, const std::string& target,
+                const std::string& reason, TThreadStringList& queue, std::uint64_t attachedPasses);
 
     FormFace& m_face;
     // By route list path, the failures in a row while the handheld stayed attached, until reported.
     std::unordered_map<std::string, Failures> m_failures;
     // The reported route lists, in the order of their reports.
     std::vector<Retry> m_retries;
-    // The itinerary folder of the last tick that saw one: another one (or one again) makes every retry due.
+    // The device and folder of the last tick that saw one: another one (or one again) makes every retry due.
+    const DeviceLink* m_device = nullptr;
     std::string m_devicePath;
 };
 

@@ -1,0 +1,177 @@
+// The window's logic with navigators mounted as a drive: FAT images mounted through FUSE in the test
+// program's own mount namespace, beside the stand-in handheld.
+#include "device/TDriveMonitor.h"
+#include "tests/device/FatDrive.h"
+#include "tests/support/RouteText.h"
+#include "tests/window/LogicFixture.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace kalmo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Caption = FormFace::Caption;
+
+class NavigatorTest : public LogicTest {
+protected:
+    void SetUp() override {
+        if (const std::string reason = FatDrivesUnavailable(); !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
+    }
+
+    FatDrive& AddDrive(const std::string& name, unsigned kilobytes = 4096) {
+        m_drives.push_back(std::make_unique<FatDrive>(m_mounts.Path() / name, kilobytes));
+        return *m_drives.back();
+    }
+    TDriveMonitor& Drives() { return *Logic().DriveThread(); }
+    bool WaitForNavigator(const std::string& folder) {
+        return WaitUntil([&] { return Drives().Connected() && Drives().DevicePath() == folder; });
+    }
+    bool WaitForDriveFile(const std::string& path, const std::string& content) {
+        return WaitUntil([&] {
+            RunTick();
+            return ReadFile(path) == content;
+        });
+    }
+
+    TempFolder m_mounts{"kalmo-navigators-"};
+    std::vector<std::unique_ptr<FatDrive>> m_drives;
+};
+
+// No handheld: a navigator plugged in while a route list waits gets it at once; the window shows its folder
+// as the system names it, lists its itineraries, shows the file written, deletes there, and is ejected right
+// after the write without the drive being busy.
+TEST_F(NavigatorTest, APluggedInNavigatorGetsTheWaitingRouteList) {
+    DetachHandheld();
+    FatDrive& drive = AddDrive("tomtom");
+    drive.Prepare({"ITN"}, {"ITN/Alt.itn"});
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    RunTick();
+    EXPECT_EQ(m_face.CaptionOf(Caption::Connection), "not connected");
+    EXPECT_EQ(QueuedCount(), 1);
+
+    drive.Mount();
+    const std::string folder = drive.Path("ITN");
+    ASSERT_TRUE(WaitForNavigator(folder));
+    ASSERT_TRUE(WaitForDriveFile(drive.Path("ITN/Route.itn"), TwoWayPointsItinerary));
+    EXPECT_EQ(m_face.CaptionOf(Caption::Connection), "connected");
+    EXPECT_EQ(m_face.CaptionOf(Caption::DevicePath), folder);
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), drive.Path("ITN/Route.itn"));
+    ASSERT_TRUE(WaitUntil([&] {
+        RunTick();
+        return m_face.Entries(FileList::Device).size() == 2;
+    }));
+    const Names entries = m_face.Entries(FileList::Device);
+    const int old = entries[0] == "Alt.itn" ? 0 : 1;
+    ASSERT_EQ(entries[static_cast<std::size_t>(old)], "Alt.itn");
+    m_face.Tick(FileList::Device, old);
+    Logic().Bt_ClrFilesClick();
+    EXPECT_FALSE(fs::exists(drive.Path("ITN/Alt.itn")));
+    EXPECT_EQ(m_face.Entries(FileList::Device), Names{"Route.itn"});
+
+    EXPECT_EQ(drive.Eject(), 0) << "the drive was busy right after the write and the deletion";
+    ASSERT_TRUE(WaitUntil([&] {
+        RunTick();
+        return m_face.CaptionOf(Caption::Connection) == "not connected";
+    }));
+    EXPECT_TRUE(m_face.Entries(FileList::Device).empty());
+}
+
+// A handheld attached with its itinerary folder comes first; when it goes, the navigator takes its place
+// within a pass, and a Garmin's folder gets a GPX route named after the route list.
+TEST_F(NavigatorTest, TheHandheldComesFirstAndAGarminGetsGpx) {
+    FatDrive& drive = AddDrive("garmin");
+    drive.Prepare({"Garmin", "Garmin/GPX"});
+    drive.Mount();
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(WaitForConnection());
+    ASSERT_TRUE(WaitForNavigator(drive.Path("Garmin/GPX")));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Tour.txt", TwoWayPoints));
+    RunTick();
+    EXPECT_EQ(m_face.CaptionOf(Caption::DevicePath), "\\SD CARD\\ITN");
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Tour.itn"), TwoWayPointsItinerary);
+    EXPECT_FALSE(fs::exists(drive.Path("Garmin/GPX/Tour.gpx")));
+
+    DetachHandheld();
+    ASSERT_TRUE(WaitUntil([this] { return !Monitor().Connected(); }));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Tour.txt", TwoWayPoints));
+    RunTick();
+    EXPECT_EQ(m_face.CaptionOf(Caption::DevicePath), drive.Path("Garmin/GPX"));
+    const std::string gpx = ReadFile(drive.Path("Garmin/GPX/Tour.gpx"));
+    EXPECT_NE(gpx.find("creator=\"Kalmo\""), std::string::npos) << gpx;
+    EXPECT_NE(gpx.find("  <name>Tour</name>\n"), std::string::npos) << gpx;
+    EXPECT_NE(gpx.find("<rtept lat=\"48.20958\" lon=\"8.67514\"><name>Ulm</name></rtept>"), std::string::npos)
+        << gpx;
+    EXPECT_NE(gpx.find("<name>Augsburg</name></rtept>\n </rte>\n</gpx>\n"), std::string::npos) << gpx;
+}
+
+// A full card: each write fails without leaving a file behind, the failure is shown, reported once after
+// three in a row, and the route arrives at once when room is made through the window. A navigator pulled and
+// plugged in again gets what waits at once.
+TEST_F(NavigatorTest, AFullCardGetsItsRouteOnceRoomIsMade) {
+    DetachHandheld();
+    FatDrive& drive = AddDrive("full", 1024);
+    drive.Prepare({"ITN"});
+    drive.Mount();
+    {
+        std::ofstream filler(drive.Path("ITN/Gross.itn"), std::ios::binary);
+        const std::string block(64 * 1024, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(WaitForNavigator(drive.Path("ITN")));
+    std::string route;
+    for (int i = 0; i < 2000; ++i) {
+        route += "weiter bei Ort (840305,4812345) Ein ziemlich langer Name eines Ortes " + std::to_string(i) +
+                 ".\r\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Lang.txt", route));
+    const std::string target = drive.Path("ITN/Lang.itn");
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const std::uint64_t passes = Drives().AttachedPasses();
+        ASSERT_TRUE(WaitUntil([&] { return Drives().AttachedPasses() > passes; }));
+        RunTick();
+        EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), "Übertragung fehlgeschlagen: " + target);
+    }
+    ASSERT_EQ(m_face.errors.size(), 1u);
+    EXPECT_EQ(
+        m_face.errors[0].rfind("Die Reiseroute " + target +
+                                   " lässt sich nicht auf das Navigationsgerät übertragen (3 Versuche): ",
+                               0),
+        0u)
+        << m_face.errors[0];
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(std::distance(fs::directory_iterator(drive.Path("ITN")), fs::directory_iterator()), 1)
+        << "a file was left beside Gross.itn";
+
+    ASSERT_TRUE(WaitUntil([&] {
+        RunTick();
+        return m_face.Entries(FileList::Device) == Names{"Gross.itn"};
+    }));
+    m_face.Tick(FileList::Device, 0);
+    Logic().Bt_ClrFilesClick();
+    RunTick();
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), target);
+    EXPECT_EQ(ReadFile(target).size(), ItineraryOf(route).size());
+
+    // Pulled in the middle of nothing, the route list changed meanwhile, plugged in again: delivered at once.
+    drive.UnmountLazily();
+    ASSERT_TRUE(WaitUntil([&] {
+        RunTick();
+        return m_face.CaptionOf(Caption::Connection) == "not connected";
+    }));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Lang.txt", TwoWayPoints));
+    drive.Mount();
+    ASSERT_TRUE(WaitForNavigator(drive.Path("ITN")));
+    RunTick();
+    EXPECT_EQ(ReadFile(target), TwoWayPointsItinerary);
+}
+
+} // namespace
+} // namespace kalmo::test
