@@ -17,7 +17,7 @@ constexpr UINT_PTR SubclassId = 1;
 // The check box of an entry: a square as high as the entry, at its left end.
 RECT CheckBoxRect(const RECT& entry, UINT dpi) {
     const int height = entry.bottom - entry.top;
-    const int side = std::min(Scale(ItemHeight, dpi), height);
+    const int side = std::min(Scale(FormDesign::ItemHeight, dpi), height);
     const int left = entry.left + Scale(1, dpi);
     const int top = entry.top + (height - side) / 2;
     return {left, top, left + side, top + side};

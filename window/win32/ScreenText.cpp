@@ -83,4 +83,8 @@ std::optional<std::string> ToProgramText(std::wstring_view text) {
     return narrow;
 }
 
+std::string ToUtf8(std::wstring_view text) {
+    return utf8::FromUtf16(text.data(), text.size());
+}
+
 } // namespace kalmo::win32

@@ -21,4 +21,7 @@ std::wstring ToSystemText(std::string_view text);
 // narrow calls could not reach this one.
 std::optional<std::string> ToProgramText(std::wstring_view text);
 
+// A text the system gave as UTF-8, for a message about a name that ToProgramText cannot give.
+std::string ToUtf8(std::wstring_view text);
+
 } // namespace kalmo::win32

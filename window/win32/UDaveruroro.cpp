@@ -1,5 +1,6 @@
 #include "window/win32/UDaveruroro.h"
 
+#include "window/FolderMessages.h"
 #include "window/FormLogic.h"
 #include "window/win32/CheckListBox.h"
 #include "window/win32/ControlIds.h"
@@ -69,15 +70,15 @@ TForm1::TForm1(HINSTANCE instance, IniFileStorage& settings) : m_instance(instan
     // At the top-left corner of the screen, 576 x 620 at 96 dots per inch; the stored placement may move it
     // before it becomes visible.
     const UINT systemDpi = SystemDpi();
-    const RECT outer = {0, 0, Scale(FormWidth, systemDpi), Scale(FormHeight, systemDpi)};
-    if (!CreateWindowObject(windowClass, L"Kalmo", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, outer,
-                            nullptr)) {
+    const RECT outer = {0, 0, Scale(FormDesign::Width, systemDpi), Scale(FormDesign::Height, systemDpi)};
+    if (!CreateWindowObject(windowClass, ToScreenText(FormDesign::Caption).c_str(),
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, outer, nullptr)) {
         throw std::runtime_error("Das Hauptfenster kann nicht angelegt werden.");
     }
     m_dpi = WindowDpi(Handle());
     if (m_dpi != systemDpi) {
-        ::SetWindowPos(Handle(), nullptr, 0, 0, Scale(FormWidth, m_dpi), Scale(FormHeight, m_dpi),
-                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(Handle(), nullptr, 0, 0, Scale(FormDesign::Width, m_dpi),
+                       Scale(FormDesign::Height, m_dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     CreateControls();
     ApplyDpi();
@@ -99,24 +100,26 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
     const HWND form = Handle();
-    for (const ControlPlace& place : FormControls) {
-        switch (place.kind) {
-        case ControlKind::Label:
-            ::CreateWindowExW(0, WC_STATICW, place.caption, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0,
-                              0, 0, 0, form, ControlMenu(place.id), m_instance, nullptr);
+    for (const FormDesign::ControlDesign& design : FormDesign::Controls()) {
+        const int id = ControlId(design.control);
+        const std::wstring caption = ToScreenText(design.caption);
+        switch (design.kind) {
+        case FormDesign::ControlKind::Label:
+            ::CreateWindowExW(0, WC_STATICW, caption.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                              0, 0, 0, 0, form, ControlMenu(id), m_instance, nullptr);
             break;
-        case ControlKind::FolderEdit:
-            m_folderEdit.Create(form, place.id, m_instance,
+        case FormDesign::ControlKind::FolderEdit:
+            m_folderEdit.Create(form, id, m_instance,
                                 {[this] { Browse(); }, [this](const std::wstring& path) { Dropped(path); }});
-            ::SetWindowTextW(m_folderEdit.Edit(), place.caption);
+            ::SetWindowTextW(m_folderEdit.Edit(), caption.c_str());
             break;
-        case ControlKind::CheckListBox:
-            CheckListBox::Create(form, place.id, m_instance);
+        case FormDesign::ControlKind::CheckListBox:
+            CheckListBox::Create(form, id, m_instance);
             break;
-        case ControlKind::Button:
-            ::CreateWindowExW(0, WC_BUTTONW, place.caption,
+        case FormDesign::ControlKind::Button:
+            ::CreateWindowExW(0, WC_BUTTONW, caption.c_str(),
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, form,
-                              ControlMenu(place.id), m_instance, nullptr);
+                              ControlMenu(id), m_instance, nullptr);
             break;
         }
     }
@@ -209,13 +212,14 @@ void TForm1::ClearItems(FileList list) {
 }
 
 void TForm1::ShowError(std::string_view message) {
-    const std::wstring text = ToScreenText(message);
     if (Handle() != nullptr && m_errors) {
-        m_errors->Report(text);
+        m_errors->Report(message);
         return;
     }
     // The window is gone (the settings stored at the very end): nothing else is left to show it in.
-    ::MessageBoxW(nullptr, text.c_str(), L"Kalmo - Fehler", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ::MessageBoxW(nullptr, ToScreenText(message).c_str(),
+                  ToScreenText(FormDesign::ErrorWindowCaption).c_str(),
+                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 void TForm1::StartTimer() {
@@ -262,10 +266,10 @@ bool TForm1::ToProgramPath(const std::wstring& path, std::string& narrow) const 
         narrow = std::move(*text);
         return true;
     }
-    const std::wstring message = L"Der Ordner \"" + path +
-                                 L"\" kann nicht verwendet werden: sein Name enth\u00e4lt Zeichen, die der "
-                                 L"Zeichensatz des Systems nicht darstellen kann.";
-    ::MessageBoxW(Handle(), message.c_str(), L"Kalmo", MB_OK | MB_ICONWARNING);
+    // The name, which the program's narrow encoding cannot hold, goes into the message as UTF-8.
+    const std::wstring message = ToScreenText(FolderMessages::NameNotInCharacterSet(ToUtf8(path)));
+    ::MessageBoxW(Handle(), message.c_str(), ToScreenText(FormDesign::Caption).c_str(),
+                  MB_OK | MB_ICONWARNING);
     return false;
 }
 
@@ -327,7 +331,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_MEASUREITEM: {
         auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        item->itemHeight = static_cast<UINT>(Scale(ItemHeight, m_dpi));
+        item->itemHeight = static_cast<UINT>(Scale(FormDesign::ItemHeight, m_dpi));
         return TRUE;
     }
     case WM_DRAWITEM: {

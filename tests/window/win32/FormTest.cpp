@@ -81,22 +81,22 @@ int TextWidth(HWND control) {
 // Every control where the table puts it at dpi; a label as wide as its caption.
 void ExpectLayout(const TForm1& form, UINT dpi) {
     SCOPED_TRACE("dots per inch: " + std::to_string(dpi));
-    for (const ControlPlace& place : FormControls) {
-        SCOPED_TRACE("control " + std::to_string(place.id));
-        const HWND control = form.Control(place.id);
+    for (const FormDesign::ControlDesign& design : FormDesign::Controls()) {
+        SCOPED_TRACE(design.name);
+        const HWND control = form.Control(ControlId(design.control));
         ASSERT_NE(control, nullptr);
         const RECT rect = RectInParent(control);
-        EXPECT_EQ(rect.left, Scale(place.left, dpi));
-        EXPECT_EQ(rect.top, Scale(place.top, dpi));
-        EXPECT_EQ(rect.bottom - rect.top, Scale(place.height, dpi));
+        EXPECT_EQ(rect.left, Scale(design.left, dpi));
+        EXPECT_EQ(rect.top, Scale(design.top, dpi));
+        EXPECT_EQ(rect.bottom - rect.top, Scale(design.height, dpi));
         const int width = rect.right - rect.left;
-        if (place.kind == ControlKind::Label) {
-            EXPECT_EQ(width, std::max(Scale(EmptyLabelWidth, dpi), TextWidth(control)));
+        if (design.kind == FormDesign::ControlKind::Label) {
+            EXPECT_EQ(width, std::max(Scale(FormDesign::EmptyLabelWidth, dpi), TextWidth(control)));
         } else {
-            EXPECT_EQ(width, Scale(place.width, dpi));
+            EXPECT_EQ(width, Scale(design.width, dpi));
         }
-        if (place.kind == ControlKind::CheckListBox) {
-            EXPECT_EQ(::SendMessageW(control, LB_GETITEMHEIGHT, 0, 0), Scale(ItemHeight, dpi));
+        if (design.kind == FormDesign::ControlKind::CheckListBox) {
+            EXPECT_EQ(::SendMessageW(control, LB_GETITEMHEIGHT, 0, 0), Scale(FormDesign::ItemHeight, dpi));
         }
         LOGFONTW font = {};
         ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
@@ -119,8 +119,8 @@ TEST_F(FormTest, ControlsLieAsDesignedAndScaleWithTheResolution) {
     ::GetWindowRect(m_form->Handle(), &outer);
     EXPECT_EQ(outer.left, 0);
     EXPECT_EQ(outer.top, 0);
-    EXPECT_EQ(outer.right, FormWidth);
-    EXPECT_EQ(outer.bottom, FormHeight);
+    EXPECT_EQ(outer.right, FormDesign::Width);
+    EXPECT_EQ(outer.bottom, FormDesign::Height);
     ExpectLayout(*m_form, 96);
     EXPECT_EQ(WindowText(Control(IdFolderEdit)), L"Eigene Dateien");
     EXPECT_NE(::GetWindowLongW(Control(IdFolderEdit), GWL_STYLE) & ES_READONLY, 0);
@@ -129,7 +129,7 @@ TEST_F(FormTest, ControlsLieAsDesignedAndScaleWithTheResolution) {
 
     // The system tells a window that moved to a screen of 144 dots per inch where it should now lie (the
     // window itself is kept within the screen).
-    RECT suggested = {0, 0, Scale(FormWidth, 144), Scale(FormHeight, 144)};
+    RECT suggested = {0, 0, Scale(FormDesign::Width, 144), Scale(FormDesign::Height, 144)};
     ::SendMessageW(m_form->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
                    reinterpret_cast<LPARAM>(&suggested));
     ExpectLayout(*m_form, 144);
