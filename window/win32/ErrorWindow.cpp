@@ -41,7 +41,8 @@ bool ErrorWindow::Create() {
     const int top = (owner.top + owner.bottom - height) / 2;
     const RECT outer = {left, top, left + width, top + height};
     if (!CreateWindowObject(windowClass, ToScreenText(FormDesign::ErrorWindowCaption).c_str(),
-                            WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX, WS_EX_DLGMODALFRAME, outer, m_owner)) {
+                            WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), WS_EX_DLGMODALFRAME,
+                            outer, m_owner)) {
         return false;
     }
     CreateChildren();

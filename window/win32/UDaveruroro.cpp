@@ -9,6 +9,7 @@
 #include "window/win32/Resources.h"
 #include "window/win32/ScreenText.h"
 
+#include <algorithm>
 #include <commctrl.h>
 #include <stdexcept>
 
@@ -110,7 +111,8 @@ void TForm1::CreateControls() {
             break;
         case FormDesign::ControlKind::FolderEdit:
             m_folderEdit.Create(form, id, m_instance,
-                                {[this] { Browse(); }, [this](const std::wstring& path) { Dropped(path); }});
+                                {[this] { Browse(); }, [this](const std::wstring& path) { Dropped(path); }},
+                                ToScreenText(FormDesign::FolderButtonHint));
             ::SetWindowTextW(m_folderEdit.Edit(), caption.c_str());
             break;
         case FormDesign::ControlKind::CheckListBox:
@@ -143,6 +145,61 @@ HWND TForm1::ListOf(FileList list) const {
     return Control(list == FileList::Device ? IdDeviceList : IdPcList);
 }
 
+std::vector<HWND> TForm1::TabStops() const {
+    std::vector<HWND> stops;
+    for (const FormDesign::Control control : FormDesign::TabOrder()) {
+        stops.push_back(Control(ControlId(control)));
+        // The folder field's button comes right after the field.
+        if (control == FormDesign::Control::CB_DaveruroroPfad) {
+            stops.push_back(m_folderEdit.Button());
+        }
+    }
+    std::erase_if(stops, [](HWND stop) {
+        return stop == nullptr || !::IsWindowVisible(stop) || !::IsWindowEnabled(stop) ||
+               (::GetWindowLongW(stop, GWL_STYLE) & WS_TABSTOP) == 0;
+    });
+    return stops;
+}
+
+// The Tab key follows the design's order. The dialog manager would follow the order in which the controls
+// lie above each other, where the folder button lies above everything, so as to be drawn over the field.
+void TForm1::MoveFocus(bool forward) {
+    const std::vector<HWND> stops = TabStops();
+    if (stops.empty()) {
+        return;
+    }
+    const auto at = std::find(stops.begin(), stops.end(), ::GetFocus());
+    std::size_t next = 0;
+    if (at == stops.end()) {
+        next = forward ? 0 : stops.size() - 1;
+    } else {
+        const auto index = static_cast<std::size_t>(at - stops.begin());
+        next = forward ? (index + 1) % stops.size() : (index + stops.size() - 1) % stops.size();
+    }
+    FocusControl(stops[next]);
+    // As a dialog does, a text field entered by the Tab key has its text selected.
+    if (stops[next] == m_folderEdit.Edit()) {
+        ::SendMessageW(stops[next], EM_SETSEL, 0, -1);
+    }
+}
+
+void TForm1::FocusControl(HWND control) {
+    if (control != nullptr) {
+        ::SetFocus(control);
+    }
+}
+
+// Like a dialog, the window keeps the control that had the focus when it was deactivated and gives it back
+// when it is activated again; at first that is the first control in the tab order.
+void TForm1::RestoreFocus() {
+    if (m_focus == nullptr || !::IsWindow(m_focus) || !::IsChild(Handle(), m_focus) ||
+        !::IsWindowVisible(m_focus) || !::IsWindowEnabled(m_focus)) {
+        const std::vector<HWND> stops = TabStops();
+        m_focus = stops.empty() ? nullptr : stops.front();
+    }
+    FocusControl(m_focus);
+}
+
 void TForm1::Show() {
     m_logic->Show();
     ::ShowWindow(Handle(), m_state == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
@@ -158,6 +215,12 @@ bool TForm1::TranslateDialogMessage(MSG& msg) {
     if (root == nullptr || (root != Handle() && root != ErrorWindowHandle())) {
         return false;
     }
+    const auto down = [](int key) { return (::GetKeyState(key) & 0x8000) != 0; };
+    if (root == Handle() && msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && !down(VK_CONTROL) &&
+        !down(VK_MENU)) {
+        MoveFocus(!down(VK_SHIFT));
+        return true;
+    }
     return ::IsDialogMessageW(root, &msg) != FALSE;
 }
 
@@ -171,6 +234,9 @@ void TForm1::SetCaption(Caption label, std::string_view text) {
     if (WindowText(control) != caption) {
         ::SetWindowTextW(control, caption.c_str());
         FitLabel(control, m_dpi, m_font.Get());
+        // The static control paints its new caption at once, within its old width; widened afterwards, only
+        // the new part would be painted, and the rest keeps pixels of both captions. It is painted whole.
+        ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     }
 }
 
@@ -257,6 +323,21 @@ void TForm1::SetWindowState(WindowState state) {
     m_state = state;
 }
 
+SIZE TForm1::MinimumTrackSize() const {
+    const FormDesign::Size client = FormDesign::MinimumClientSize();
+    RECT outer = {0, 0, Scale(client.width, m_dpi), Scale(client.height, m_dpi)};
+    const auto style = static_cast<DWORD>(::GetWindowLongW(Handle(), GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(::GetWindowLongW(Handle(), GWL_EXSTYLE));
+    // Windows 10 1607 and later measure the frame for the window's resolution; older systems for theirs.
+    using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    if (adjustForDpi == nullptr || !adjustForDpi(&outer, style, FALSE, exStyle, m_dpi)) {
+        ::AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+    }
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
 FormFace::Screen TForm1::PrimaryScreen() const {
     return {::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), static_cast<int>(SystemDpi())};
 }
@@ -277,11 +358,16 @@ void TForm1::Browse() {
     if (m_ended) {
         return;
     }
-    const std::optional<std::wstring> chosen =
-        BrowseForFolder(Handle(), ToSystemText(m_logic->BrowseStartFolder()));
+    const std::optional<std::wstring> chosen = BrowseForFolder(
+        Handle(), ToSystemText(m_logic->BrowseStartFolder()), ToScreenText(FormDesign::BrowseInstruction));
     std::string folder;
     if (chosen && ToProgramPath(*chosen, folder)) {
         m_logic->FolderChosen(std::move(folder));
+    }
+    // Picked or cancelled, the user goes on from the folder field.
+    m_focus = m_folderEdit.Edit();
+    if (::GetActiveWindow() == Handle()) {
+        FocusControl(m_focus);
     }
 }
 
@@ -360,6 +446,29 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                            SWP_NOZORDER | SWP_NOACTIVATE);
         }
         ApplyDpi();
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = ::GetFocus();
+            if (focus != nullptr && ::IsChild(Handle(), focus)) {
+                m_focus = focus;
+            }
+        } else if (HIWORD(wParam) == 0) {
+            // Not minimised: the default would give the focus to the bare window.
+            RestoreFocus();
+        }
+        return 0;
+    case WM_SETFOCUS:
+        RestoreFocus();
+        return 0;
+    case WM_GETMINMAXINFO: {
+        // Nothing is anchored to the right or bottom edge: a smaller window, also one stored so, would cut
+        // controls off.
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        const SIZE minimum = MinimumTrackSize();
+        limits->ptMinTrackSize.x = std::max(limits->ptMinTrackSize.x, minimum.cx);
+        limits->ptMinTrackSize.y = std::max(limits->ptMinTrackSize.y, minimum.cy);
         return 0;
     }
     case WM_CLOSE:
