@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFont>
 #include <QShowEvent>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 #include <array>
 
@@ -58,7 +59,6 @@ QWidget* MakeControl(QWidget* parent, const ControlDesign& design) {
     case ControlKind::CheckListBox: {
         auto* box = new QListWidget(parent);
         box->setGeometry(geometry);
-        box->setUniformItemSizes(true);
         box->setSelectionMode(QAbstractItemView::SingleSelection);
         return box;
     }
@@ -69,6 +69,19 @@ QWidget* MakeControl(QWidget* parent, const ControlDesign& design) {
     }
     }
     return nullptr;
+}
+
+// How wide the list's style draws an entry with a check box and text.
+int ItemWidth(const QListWidget* box, const QString& text) {
+    QStyleOptionViewItem option;
+    option.initFrom(box);
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator;
+    option.text = text;
+    option.font = box->font();
+    option.fontMetrics = box->fontMetrics();
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.checkState = Qt::Unchecked;
+    return box->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), box).width();
 }
 
 } // namespace
@@ -104,6 +117,10 @@ void TForm1::CreateControls() {
     move(0, 0);
     resize(FormDesign::Width - 2 * WindowPlacement::FrameWidth,
            FormDesign::Height - WindowPlacement::TitleHeight - WindowPlacement::FrameWidth);
+    // Nothing is anchored to the right or bottom edge: a smaller window, also one stored so, would cut
+    // controls off.
+    const FormDesign::Size minimum = FormDesign::MinimumClientSize();
+    setMinimumSize(minimum.width, minimum.height);
 
     std::array<QWidget*, FormDesign::ControlCount> controls{};
     for (const ControlDesign& design : FormDesign::Controls()) {
@@ -168,6 +185,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // not exist. It is refused, as the Windows window refuses a name its code page cannot hold.
 void TForm1::Browse() {
     const QString chosen = CB_DaveruroroPfad->AskForFolder(FromBytes(m_logic.BrowseStartFolder()));
+    // Picked or cancelled, the user goes on from the folder field.
+    CB_DaveruroroPfad->setFocus(Qt::OtherFocusReason);
     if (chosen.isEmpty()) {
         return;
     }
@@ -211,7 +230,9 @@ void TForm1::AddItem(FileList list, std::string_view name) {
     auto* item = new QListWidgetItem(FromBytes(name));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
-    item->setSizeHint(QSize(0, std::max(FormDesign::ItemHeight, box->fontMetrics().height())));
+    // As wide as its check box and name, so that the list scrolls sideways to the end of a longer name.
+    item->setSizeHint(
+        QSize(ItemWidth(box, item->text()), std::max(FormDesign::ItemHeight, box->fontMetrics().height())));
     box->addItem(item);
 }
 
