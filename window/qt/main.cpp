@@ -1,6 +1,6 @@
 // Kalmo: carries the route lists of a route planner to the navigator on an attached handheld.
 
-#include "platform/FileIo.h"
+#include "platform/ConsoleText.h"
 #include "platform/ProgramFolder.h"
 #include "settings/IniFileStorage.h"
 #include "window/qt/SignalCloser.h"
@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
     // the closer.
     form.reset();
     if (!settings.Write()) {
-        kalmo::WriteAll(STDERR_FILENO, "Kalmo: " + settings.WriteError() + "\n");
+        kalmo::WriteText(STDERR_FILENO, "Kalmo: " + settings.WriteError() + "\n");
     }
     return result;
 }
