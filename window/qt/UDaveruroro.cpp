@@ -169,6 +169,13 @@ void TForm1::CreateControls() {
     m_placement = new WindowPlacement(*this);
 }
 
+void TForm1::BringToFront() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_logic.Show();

@@ -1,14 +1,17 @@
 // Kalmo: carries the route lists of a route planner to the navigator on an attached handheld.
 
 #include "platform/ConsoleText.h"
+#include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
 #include "settings/IniFileStorage.h"
 #include "window/qt/SignalCloser.h"
+#include "window/qt/SingleInstance.h"
 #include "window/qt/UDaveruroro.h"
 
 #include <QApplication>
 #include <clocale>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 int main(int argc, char* argv[]) {
@@ -21,9 +24,26 @@ int main(int argc, char* argv[]) {
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, qtArguments);
 
+    // Before anything is read or started: a second Kalmo with this settings file brings the first one's
+    // window to the front and ends, having written nothing.
+    const std::string settingsFile = kalmo::JoinPath(kalmo::ProgramFolder(), kalmo::IniFileStorage::FileName);
+    kalmo::SingleInstance instance(settingsFile);
+    switch (instance.Claim()) {
+    case kalmo::SingleInstance::Start::First:
+        break;
+    case kalmo::SingleInstance::Start::Activated:
+        return 0;
+    case kalmo::SingleInstance::Start::NoAnswer:
+        kalmo::WriteText(STDERR_FILENO, "Kalmo: Ein anderes Kalmo arbeitet schon mit der Einstellungsdatei " +
+                                            settingsFile + " und antwortet nicht; dieser Start endet.\n");
+        return 1;
+    }
+
     kalmo::IniFileStorage settings(kalmo::ProgramFolder());
     auto form = std::make_unique<kalmo::TForm1>(settings);
     kalmo::SignalCloser closer(form.get());
+    QObject::connect(&instance, &kalmo::SingleInstance::ActivationRequested, form.get(),
+                     &kalmo::TForm1::BringToFront);
     form->show();
     const int result = QApplication::exec();
     // The workers are stopped and the settings file written here, while a further signal still only reaches
