@@ -8,6 +8,7 @@
 #include "window/win32/Layout.h"
 #include "window/win32/Resources.h"
 #include "window/win32/ScreenText.h"
+#include "window/win32/SingleInstance.h"
 
 #include <algorithm>
 #include <commctrl.h>
@@ -395,7 +396,24 @@ void TForm1::EndSession() {
     ::PostQuitMessage(0);
 }
 
+void TForm1::MarkAs(const std::wstring& mark) {
+    if (Handle() != nullptr && ::SetPropW(Handle(), mark.c_str(), reinterpret_cast<HANDLE>(1))) {
+        m_mark = mark;
+    }
+}
+
+void TForm1::BringToFront() {
+    if (::IsIconic(Handle())) {
+        ::ShowWindow(Handle(), SW_RESTORE);
+    }
+    ::SetForegroundWindow(Handle());
+}
+
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == SingleInstance::ActivateMessage()) {
+        BringToFront();
+        return 1;
+    }
     switch (message) {
     case WM_TIMER:
         if (wParam == EvaluationTimer && !m_ended) {
@@ -488,6 +506,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY: {
         ::KillTimer(Handle(), EvaluationTimer);
+        if (!m_mark.empty()) {
+            ::RemovePropW(Handle(), m_mark.c_str());
+        }
         WINDOWPLACEMENT system = {};
         system.length = sizeof system;
         if (::GetWindowPlacement(Handle(), &system)) {
