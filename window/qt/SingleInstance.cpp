@@ -147,19 +147,22 @@ bool SingleInstance::AskToActivate() const {
 void SingleInstance::Answer() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            // Anything else, or more of it, is no request of ours.
-            if (socket->bytesAvailable() < Request.size()) {
-                return;
-            }
-            if (socket->read(Request.size()) == Request) {
-                emit ActivationRequested();
-                socket->write(Reply);
-                socket->flush();
-            }
-            socket->disconnectFromServer();
-        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Serve(socket); });
+        Serve(socket);
     }
+}
+
+void SingleInstance::Serve(QLocalSocket* socket) {
+    if (socket->bytesAvailable() < Request.size()) {
+        return;
+    }
+    // Anything else is no request of ours.
+    if (socket->read(Request.size()) == Request) {
+        emit ActivationRequested();
+        socket->write(Reply);
+        socket->flush();
+    }
+    socket->disconnectFromServer();
 }
 
 // The file goes before the lock: a start that comes now finds the lock free or the file gone, never a lock

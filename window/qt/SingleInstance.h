@@ -5,6 +5,7 @@
 #include <string>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace kalmo {
 
@@ -50,6 +51,7 @@ private:
     Listening Listen();
     bool AskToActivate() const;
     void Answer();
+    void Serve(QLocalSocket* socket);
     void ReleaseLock();
 
     std::string m_lockPath;

@@ -8,6 +8,7 @@
 #include "window/qt/WindowPlacement.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFont>
@@ -174,6 +175,11 @@ void TForm1::BringToFront() {
     show();
     raise();
     activateWindow();
+    // While the folder dialog is open, that is what the user has to answer first.
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
 }
 
 void TForm1::showEvent(QShowEvent* event) {

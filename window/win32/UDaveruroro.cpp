@@ -406,7 +406,8 @@ void TForm1::BringToFront() {
     if (::IsIconic(Handle())) {
         ::ShowWindow(Handle(), SW_RESTORE);
     }
-    ::SetForegroundWindow(Handle());
+    // While the folder browser or a message box is open, that is what the user has to answer first.
+    ::SetForegroundWindow(::GetLastActivePopup(Handle()));
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
