@@ -73,3 +73,22 @@ for options in "" "--max-points 3" "-f gpx"; do
     diff -r "$work/linux" "$work/windows"
 done
 echo "kalmo-itn.exe: $compared route lists, the same itineraries and GPX routes byte for byte"
+
+# Written into a file or a pipe, the help and the messages keep their bytes (the program's words in UTF-8), as
+# on Linux; only a console gets them as characters. The system's reason behind a message is its own, and
+# standard error ends its lines in CR LF on Windows.
+"$linux" --help >"$work/linux.out"
+wine "$windows" --help >"$work/windows.out"
+cmp "$work/linux.out" "$work/windows.out"
+set +e
+"$linux" "$work/fehlt.txt" >/dev/null 2>"$work/linux.err"
+wine "$windows" "$work/fehlt.txt" >/dev/null 2>"$work/windows.err"
+set -e
+without_reason() { tr -d '\r' <"$1" | sed 's/werden\. .*/werden./'; }
+if [[ "$(without_reason "$work/linux.err")" != "$(without_reason "$work/windows.err")" ]] ||
+    ! grep -q $'ge\xc3\xb6ffnet' "$work/windows.err"; then
+    echo "kalmo-itn.exe writes its messages into a file otherwise than kalmo-itn:" >&2
+    od -c "$work/windows.err" | head >&2
+    exit 1
+fi
+echo "kalmo-itn.exe: the help and a message written into files as kalmo-itn writes them"

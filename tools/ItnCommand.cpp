@@ -5,6 +5,7 @@
 #include "conversion/ItineraryName.h"
 #include "conversion/RouteSource.h"
 #include "conversion/RouteWriter.h"
+#include "platform/ConsoleText.h"
 #include "platform/FileIo.h"
 #include "platform/FileKind.h"
 #include "platform/FileSystem.h"
@@ -53,12 +54,12 @@ constexpr std::string_view Usage =
     "Wegpunkte fehlen, 2 falscher Aufruf.\n";
 
 void Say(int errFd, const std::string& message) {
-    WriteAll(errFd, message + "\n");
+    WriteText(errFd, message + "\n");
 }
 
 int UsageError(int errFd, const std::string& message) {
     Say(errFd, "kalmo-itn: " + message);
-    WriteAll(errFd, "Aufruf: kalmo-itn WEGLISTE | kalmo-itn -o VERZEICHNIS WEGLISTE... (mehr mit --help)\n");
+    WriteText(errFd, "Aufruf: kalmo-itn WEGLISTE | kalmo-itn -o VERZEICHNIS WEGLISTE... (mehr mit --help)\n");
     return 2;
 }
 
@@ -261,7 +262,7 @@ int RunItnCommand(const std::vector<std::string>& args, int outFd, int errFd) {
         return UsageError(errFd, usageError);
     }
     if (options.help) {
-        WriteAll(outFd, Usage);
+        WriteText(outFd, Usage);
         return 0;
     }
     if (options.version) {

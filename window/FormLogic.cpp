@@ -10,6 +10,7 @@
 #include "settings/IniFileStorage.h"
 #include "window/DeviceChoice.h"
 #include "window/FileLists.h"
+#include "window/FolderMessages.h"
 #include "window/FormStorage.h"
 #include "window/RouteUpload.h"
 
@@ -201,9 +202,7 @@ bool FormLogic::Storable(const std::string& folder) {
     if (folder.find_first_of("\r\n") == std::string::npos) {
         return true;
     }
-    m_face.ShowError("Der Ordner \"" + folder +
-                     "\" kann nicht verwendet werden: sein Name enthält einen Zeilenumbruch, den die "
-                     "Einstellungsdatei nicht aufnehmen kann.");
+    m_face.ShowError(FolderMessages::NameHoldsLineBreak(folder));
     return false;
 }
 

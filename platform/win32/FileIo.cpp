@@ -1,9 +1,12 @@
 #include "platform/FileIo.h"
 
+#include "platform/SystemError.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
+#include <stdlib.h>
 #include <windows.h>
 
 namespace kalmo {
@@ -13,11 +16,25 @@ namespace {
 // The C library's counts are unsigned int: larger transfers go in pieces of this size.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
+// The C library tells a file that another program holds open without sharing it, or a part of it that
+// another program has locked, as EACCES, the same as a file the user may not read: the system's own error,
+// which it keeps beside errno, says which it was.
+void TellSharingViolation() {
+    const auto error = static_cast<DWORD>(_doserrno);
+    if (errno == EACCES && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) {
+        errno = ErrnoFromWin32(error);
+    }
+}
+
 } // namespace
 
 int OpenForReading(const std::string& path) {
     // Not inherited: the C library's descriptors pass to child processes only when asked to.
-    return ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const int fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+        TellSharingViolation();
+    }
+    return fd;
 }
 
 bool CloseFile(int fd) {
@@ -42,7 +59,11 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
     const auto count = static_cast<unsigned int>(std::min(size, kLargestTransfer));
-    return ::_read(fd, buffer, count);
+    const int read = ::_read(fd, buffer, count);
+    if (read < 0) {
+        TellSharingViolation();
+    }
+    return read;
 }
 
 std::int64_t RegularFileOffset(int fd) {

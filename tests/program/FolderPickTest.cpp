@@ -4,7 +4,6 @@
 #include "tests/program/KalmoProcess.h"
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,22 +13,6 @@ namespace kalmo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs xdotool with the arguments; its standard output without the closing line break.
-std::string Xdotool(const std::string& arguments) {
-    std::string output;
-    if (FILE* pipe = ::popen(("xdotool " + arguments + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            output += buffer;
-        }
-        ::pclose(pipe);
-    }
-    while (!output.empty() && output.back() == '\n') {
-        output.pop_back();
-    }
-    return output;
-}
 
 // After the user picks another folder the watcher still watches the first one, as the notice says. A route
 // list written there arrives as itself; it was uploaded as the file of the same name in the folder picked.

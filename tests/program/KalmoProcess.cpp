@@ -1,6 +1,7 @@
 #include "tests/program/KalmoProcess.h"
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -39,6 +40,21 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     return true;
 }
 
+std::string Xdotool(const std::string& arguments) {
+    std::string output;
+    if (FILE* pipe = ::popen(("xdotool " + arguments + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            output += buffer;
+        }
+        ::pclose(pipe);
+    }
+    while (!output.empty() && output.back() == '\n') {
+        output.pop_back();
+    }
+    return output;
+}
+
 KalmoProcess::KalmoProcess() {
     std::string pattern = (fs::temp_directory_path() / "kalmo-run-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -64,9 +80,10 @@ KalmoProcess::~KalmoProcess() {
 
 void KalmoProcess::Start(const fs::path& watched) {
     fs::create_directories(programFolder);
-    fs::copy_file(KALMO_PROGRAM, programFolder / "Kalmo", fs::copy_options::overwrite_existing);
+    // A copy made before is kept: another Kalmo may be running from it.
+    fs::copy_file(KALMO_PROGRAM, programFolder / "Kalmo", fs::copy_options::update_existing);
     if (withLibrary) {
-        fs::copy_file(KALMO_RAPI, programFolder / "RAPI.DLL", fs::copy_options::overwrite_existing);
+        fs::copy_file(KALMO_RAPI, programFolder / "RAPI.DLL", fs::copy_options::update_existing);
     }
     std::vector<std::string> command = {"Kalmo"};
     command.insert(command.end(), arguments.begin(), arguments.end());

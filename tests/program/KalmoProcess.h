@@ -19,6 +19,9 @@ std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 // Polls the condition until it holds or the time is up; whether it held at the end.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+// Runs xdotool with the arguments on the X server of the environment (DISPLAY); its standard output without
+// the closing line break.
+std::string Xdotool(const std::string& arguments);
 
 // Kalmo as a user has it: a copy of the program with RAPI.DLL beside it, started from a temporary folder of
 // its own, so that its route folder is "Eigene Dateien" there and its settings file lands beside the copy.
@@ -40,8 +43,9 @@ public:
     // What the program wrote to its standard error, in all its runs.
     std::string ErrorOutput() const { return ReadFile(m_folder / "stderr.txt"); }
 
-    // Where the copy of the program lies (the temporary folder unless changed before the start), whether
-    // RAPI.DLL lies beside it, the stand-in's fault list, and the command line it gets.
+    // Where the copy of the program lies (the temporary folder unless changed before the start; another
+    // KalmoProcess's folder starts a second Kalmo from the same copy), whether RAPI.DLL lies beside it, the
+    // stand-in's fault list, and the command line it gets.
     std::filesystem::path programFolder;
     bool withLibrary = true;
     std::string faults;

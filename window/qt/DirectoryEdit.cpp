@@ -38,7 +38,6 @@ DirectoryEdit::DirectoryEdit(QWidget* parent)
     setReadOnly(true);
     setAcceptDrops(true);
     m_browseAction->setObjectName("BrowseAction");
-    m_browseAction->setToolTip(tr("Ordner wählen (Alt+Unten)"));
     connect(m_browseAction, &QAction::triggered, this, &DirectoryEdit::BrowseRequested);
 }
 

@@ -1,5 +1,7 @@
 #include "window/qt/ErrorReporter.h"
 
+#include "window/FormDesign.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,14 +13,15 @@
 namespace kalmo {
 namespace {
 
-// An error that comes back every second must not grow the window without end.
-constexpr std::size_t MaxEntries = 100;
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 } // namespace
 
 ErrorReporter::ErrorReporter(QWidget* owner) : QWidget(owner, Qt::Window), m_text(new QPlainTextEdit(this)) {
     setObjectName("ErrorReporter");
-    setWindowTitle(tr("Kalmo - Fehler"));
+    setWindowTitle(FromUtf8(FormDesign::ErrorWindowCaption));
     // Closing this window must never end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(460, 200);
@@ -28,7 +31,7 @@ ErrorReporter::ErrorReporter(QWidget* owner) : QWidget(owner, Qt::Window), m_tex
     icon->setAlignment(Qt::AlignTop);
     m_text->setObjectName("ErrorText");
     m_text->setReadOnly(true);
-    auto* close = new QPushButton(tr("Schließen"), this);
+    auto* close = new QPushButton(FromUtf8(FormDesign::ErrorCloseCaption), this);
     close->setObjectName("ErrorClose");
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
@@ -43,15 +46,8 @@ ErrorReporter::ErrorReporter(QWidget* owner) : QWidget(owner, Qt::Window), m_tex
     layout->addLayout(buttons);
 }
 
-void ErrorReporter::Report(const QString& message) {
-    if (!m_entries.empty() && m_entries.back().message == message) {
-        ++m_entries.back().count;
-    } else {
-        m_entries.push_back({message, 1});
-        if (m_entries.size() > MaxEntries) {
-            m_entries.pop_front();
-        }
-    }
+void ErrorReporter::Report(std::string_view message) {
+    m_log.Add(message);
     Render();
     if (!isVisible()) {
         show();
@@ -60,18 +56,11 @@ void ErrorReporter::Report(const QString& message) {
     }
 }
 
+// The program's texts are bytes in the locale's encoding; what is not valid there shows as a replacement
+// character.
 QString ErrorReporter::Text() const {
-    QString text;
-    for (const Entry& entry : m_entries) {
-        if (!text.isEmpty()) {
-            text += QLatin1Char('\n');
-        }
-        text += entry.message;
-        if (entry.count > 1) {
-            text += QStringLiteral(" (%1×)").arg(entry.count);
-        }
-    }
-    return text;
+    const std::string text = m_log.Text("\n");
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void ErrorReporter::Render() {
@@ -81,7 +70,7 @@ void ErrorReporter::Render() {
 
 // Errors the user has seen and dismissed are not shown again with the next one.
 void ErrorReporter::closeEvent(QCloseEvent* event) {
-    m_entries.clear();
+    m_log.Clear();
     Render();
     QWidget::closeEvent(event);
 }

@@ -1,52 +1,88 @@
 #include "window/qt/UDaveruroro.h"
 
 #include "platform/FileKind.h"
+#include "window/FolderMessages.h"
+#include "window/FormDesign.h"
 #include "window/qt/DirectoryEdit.h"
 #include "window/qt/ErrorReporter.h"
 #include "window/qt/WindowPlacement.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFont>
 #include <QShowEvent>
+#include <QStyleOptionViewItem>
 #include <algorithm>
+#include <array>
 
 namespace kalmo {
 namespace {
 
-constexpr int ClientWidth = 560;
-constexpr int ClientHeight = 581;
-constexpr int LabelHeight = 13;
-constexpr int ItemHeight = 13;
+using FormDesign::ControlDesign;
+using FormDesign::ControlKind;
 
 // Texts are bytes in the locale's encoding; what is not valid there shows as a replacement character.
 QString FromBytes(std::string_view bytes) {
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// A label is as wide as its caption, like an auto-sized label; an empty one keeps a sliver of 3 pixels.
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A label is as wide as its caption, like an auto-sized label; an empty one keeps a sliver.
 void SetLabelCaption(QLabel* label, const QString& caption) {
     label->setText(caption);
-    label->resize(std::max(3, label->fontMetrics().horizontalAdvance(caption)), LabelHeight);
+    label->resize(std::max(FormDesign::EmptyLabelWidth, label->fontMetrics().horizontalAdvance(caption)),
+                  FormDesign::LabelHeight);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->move(left, top);
-    SetLabelCaption(label, caption);
-    return label;
+QWidget* MakeControl(QWidget* parent, const ControlDesign& design) {
+    const QString caption = FromUtf8(design.caption);
+    const QRect geometry(design.left, design.top, design.width, design.height);
+    switch (design.kind) {
+    case ControlKind::Label: {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->move(geometry.topLeft());
+        SetLabelCaption(label, caption);
+        return label;
+    }
+    case ControlKind::FolderEdit: {
+        auto* edit = new DirectoryEdit(parent);
+        edit->setGeometry(geometry);
+        edit->setText(caption);
+        return edit;
+    }
+    case ControlKind::CheckListBox: {
+        auto* box = new QListWidget(parent);
+        box->setGeometry(geometry);
+        box->setSelectionMode(QAbstractItemView::SingleSelection);
+        return box;
+    }
+    case ControlKind::Button: {
+        auto* button = new QPushButton(caption, parent);
+        button->setGeometry(geometry);
+        return button;
+    }
+    }
+    return nullptr;
 }
 
-QListWidget* MakeCheckListBox(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* box = new QListWidget(parent);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    box->setUniformItemSizes(true);
-    box->setSelectionMode(QAbstractItemView::SingleSelection);
-    return box;
+// How wide the list's style draws an entry with a check box and text.
+int ItemWidth(const QListWidget* box, const QString& text) {
+    QStyleOptionViewItem option;
+    option.initFrom(box);
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator;
+    option.text = text;
+    option.font = box->font();
+    option.fontMetrics = box->fontMetrics();
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.checkState = Qt::Unchecked;
+    return box->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), box).width();
 }
 
 } // namespace
@@ -63,56 +99,67 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
     setObjectName("Form1");
-    setWindowTitle("Kalmo");
+    setWindowTitle(FromUtf8(FormDesign::Caption));
+    const QString fontName = FromUtf8(FormDesign::FontName);
     // Where Tahoma is missing, DejaVu Sans Condensed has nearly its widths, so the captions keep their
     // designed places; the wider DejaVu Sans is the last resort.
-    if (QFont::substitutes("Tahoma").isEmpty()) {
-        QFont::insertSubstitutions("Tahoma", {"DejaVu Sans Condensed", "DejaVu Sans"});
+    if (QFont::substitutes(fontName).isEmpty()) {
+        QFont::insertSubstitutions(fontName, {"DejaVu Sans Condensed", "DejaVu Sans"});
     }
-    QFont font("Tahoma");
-    // 8 points at 96 dots per inch; given in pixels, so the captions fit the pixel layout at any resolution.
-    font.setPixelSize(11);
+    QFont font(fontName);
+    // Given in pixels, so the captions fit the pixel layout at any resolution.
+    font.setPixelSize(FormDesign::FontPixels);
     setFont(font);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
     setPalette(colours);
     setAutoFillBackground(true);
-    // The client area that a 576 x 620 window keeps inside a frame of 8 pixels and a title bar of 31 pixels;
-    // the window manager adds its own frame around it.
+    // The client area of the designed outer size; the window manager adds its own frame around it.
     move(0, 0);
-    resize(ClientWidth, ClientHeight);
+    resize(FormDesign::Width - 2 * WindowPlacement::FrameWidth,
+           FormDesign::Height - WindowPlacement::TitleHeight - WindowPlacement::FrameWidth);
+    // Nothing is anchored to the right or bottom edge: a smaller window, also one stored so, would cut
+    // controls off.
+    const FormDesign::Size minimum = FormDesign::MinimumClientSize();
+    setMinimumSize(minimum.width, minimum.height);
 
-    Lbl_TomTomTPfad = MakeLabel(this, "Lbl_TomTomTPfad", 114, 96, QString());
-    Lbl_PDAConnect = MakeLabel(this, "Lbl_PDAConnect", 114, 72, QString());
-    Label3 = MakeLabel(this, "Label3", 24, 72, "Pocket PC          :");
-    Label4 = MakeLabel(this, "Label4", 24, 96, "Pocket PC Pfad  :");
-    Label5 = MakeLabel(this, "Label5", 24, 40, "Weglistenpfad   :");
-    Lbl_DirChange = MakeLabel(this, "Lbl_DirChange", 112, 16,
-                              "Nach einem Verzeichnisswechsel muss das Programm neu gestartet werden");
-    Label7 = MakeLabel(this, "Label7", 24, 120, "Letzte Route     :");
-    Lbl_LastRoute = MakeLabel(this, "Lbl_LastRoute", 114, 120, QString());
-    Label9 = MakeLabel(this, "Label9", 24, 168, "Reiserouten im Pocket PC");
-    Label10 = MakeLabel(this, "Label10", 296, 168, "Weglisten im  PC");
+    std::array<QWidget*, FormDesign::ControlCount> controls{};
+    for (const ControlDesign& design : FormDesign::Controls()) {
+        QWidget* control = MakeControl(this, design);
+        control->setObjectName(FromUtf8(design.name));
+        controls[static_cast<std::size_t>(design.control)] = control;
+    }
+    const auto control = [&controls]<typename Widget>(FormDesign::Control which, Widget*& member) {
+        member = static_cast<Widget*>(controls[static_cast<std::size_t>(which)]);
+    };
+    {
+        using enum FormDesign::Control;
+        control(Lbl_TomTomTPfad, this->Lbl_TomTomTPfad);
+        control(Lbl_PDAConnect, this->Lbl_PDAConnect);
+        control(Label3, this->Label3);
+        control(Label4, this->Label4);
+        control(Label5, this->Label5);
+        control(Lbl_DirChange, this->Lbl_DirChange);
+        control(Label7, this->Label7);
+        control(Lbl_LastRoute, this->Lbl_LastRoute);
+        control(Label9, this->Label9);
+        control(Label10, this->Label10);
+        control(CB_DaveruroroPfad, this->CB_DaveruroroPfad);
+        control(PDAFileCLB, this->PDAFileCLB);
+        control(PCFilesCLB, this->PCFilesCLB);
+        control(Bt_ClrFiles, this->Bt_ClrFiles);
+    }
 
-    CB_DaveruroroPfad = new DirectoryEdit(this);
-    CB_DaveruroroPfad->setObjectName("CB_DaveruroroPfad");
-    CB_DaveruroroPfad->setGeometry(112, 40, 305, 21);
-    CB_DaveruroroPfad->setText(FromBytes(FormLogic::DesignedFolder));
+    CB_DaveruroroPfad->BrowseAction()->setToolTip(FromUtf8(FormDesign::FolderButtonHint));
     connect(CB_DaveruroroPfad, &DirectoryEdit::BrowseRequested, this, &TForm1::Browse);
     connect(CB_DaveruroroPfad, &DirectoryEdit::Dropped, this,
             [this](const QByteArray& path) { m_logic.PathDropped(path.toStdString()); });
-
-    PDAFileCLB = MakeCheckListBox(this, "PDAFileCLB", QRect(24, 192, 233, 305));
-    PCFilesCLB = MakeCheckListBox(this, "PCFilesCLB", QRect(288, 192, 241, 305));
-
-    Bt_ClrFiles = new QPushButton("Markierte Dateien löschen", this);
-    Bt_ClrFiles->setObjectName("Bt_ClrFiles");
-    Bt_ClrFiles->setGeometry(32, 528, 497, 25);
     connect(Bt_ClrFiles, &QPushButton::clicked, this, [this] { m_logic.Bt_ClrFilesClick(); });
-
-    setTabOrder(CB_DaveruroroPfad, PDAFileCLB);
-    setTabOrder(PDAFileCLB, PCFilesCLB);
-    setTabOrder(PCFilesCLB, Bt_ClrFiles);
+    const auto& tabOrder = FormDesign::TabOrder();
+    for (std::size_t i = 1; i < tabOrder.size(); ++i) {
+        setTabOrder(controls[static_cast<std::size_t>(tabOrder[i - 1])],
+                    controls[static_cast<std::size_t>(tabOrder[i])]);
+    }
 
     Ti_Auswertung = new QTimer(this);
     Ti_Auswertung->setObjectName("Ti_Auswertung");
@@ -121,6 +168,18 @@ void TForm1::CreateControls() {
 
     m_errors = new ErrorReporter(this);
     m_placement = new WindowPlacement(*this);
+}
+
+void TForm1::BringToFront() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    // While the folder dialog is open, that is what the user has to answer first.
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -139,15 +198,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // not exist. It is refused, as the Windows window refuses a name its code page cannot hold.
 void TForm1::Browse() {
     const QString chosen = CB_DaveruroroPfad->AskForFolder(FromBytes(m_logic.BrowseStartFolder()));
+    // Picked or cancelled, the user goes on from the folder field.
+    CB_DaveruroroPfad->setFocus(Qt::OtherFocusReason);
     if (chosen.isEmpty()) {
         return;
     }
     std::string folder = QFile::encodeName(chosen).toStdString();
     if (chosen.contains(QChar::ReplacementCharacter) && KindOf(folder) != FileKind::Folder) {
-        ShowError(
-            "Der Ordner \"" + folder +
-            "\" kann nicht verwendet werden: sein Name enthält Zeichen, die der Zeichensatz des Systems "
-            "nicht darstellen kann.");
+        ShowError(FolderMessages::NameNotInCharacterSet(folder));
         return;
     }
     m_logic.FolderChosen(std::move(folder));
@@ -185,7 +243,9 @@ void TForm1::AddItem(FileList list, std::string_view name) {
     auto* item = new QListWidgetItem(FromBytes(name));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
-    item->setSizeHint(QSize(0, std::max(ItemHeight, box->fontMetrics().height())));
+    // As wide as its check box and name, so that the list scrolls sideways to the end of a longer name.
+    item->setSizeHint(
+        QSize(ItemWidth(box, item->text()), std::max(FormDesign::ItemHeight, box->fontMetrics().height())));
     box->addItem(item);
 }
 
@@ -198,7 +258,7 @@ void TForm1::ClearItems(FileList list) {
 }
 
 void TForm1::ShowError(std::string_view message) {
-    m_errors->Report(FromBytes(message));
+    m_errors->Report(message);
 }
 
 void TForm1::StartTimer() {

@@ -44,6 +44,8 @@ public:
     QPushButton* Bt_ClrFiles;
 
     FormLogic& Logic() { return m_logic; }
+    // Another start asked for this window: restored if minimised, raised and activated.
+    void BringToFront();
     ErrorReporter& Errors() const { return *m_errors; }
 
     // FormFace

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <commctrl.h>
+#include <cwchar>
+#include <memory>
+#include <set>
 #include <string>
 #include <uxtheme.h>
 #include <vsstyle.h>
@@ -14,10 +17,59 @@ namespace {
 
 constexpr UINT_PTR SubclassId = 1;
 
+// The widths of a list's entries, widest last: the list box knows no width of an owner-drawn entry, and
+// measuring every entry again at each removal would cost a long list dearly.
+struct Widths {
+    std::multiset<int> all;
+};
+
+// How wide an entry is drawn (Draw): its check box, the gaps and the text with its margins.
+int EntryWidth(HWND list, const wchar_t* text, int length) {
+    const UINT dpi = WindowDpi(list);
+    SIZE extent = {};
+    if (length > 0) {
+        const HDC dc = ::GetDC(list);
+        const HGDIOBJ previous =
+            ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(list, WM_GETFONT, 0, 0)));
+        ::GetTextExtentPoint32W(dc, text, length, &extent);
+        ::SelectObject(dc, previous);
+        ::ReleaseDC(list, dc);
+    }
+    return Scale(1, dpi) + Scale(FormDesign::ItemHeight, dpi) + Scale(2, dpi) + Scale(2, dpi) +
+           static_cast<int>(extent.cx) + Scale(2, dpi);
+}
+
+std::wstring EntryText(HWND list, WPARAM index) {
+    const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, index, 0);
+    if (length == LB_ERR) {
+        return {};
+    }
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    ::SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+// The scroll bar shows where the widest entry does not fit, and goes once none is too wide.
+void ApplyWidths(HWND list, const Widths& widths) {
+    const int widest = widths.all.empty() ? 0 : *widths.all.rbegin();
+    ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest), 0);
+}
+
+void MeasureAll(HWND list, Widths& widths) {
+    widths.all.clear();
+    const LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const std::wstring text = EntryText(list, static_cast<WPARAM>(i));
+        widths.all.insert(EntryWidth(list, text.c_str(), static_cast<int>(text.size())));
+    }
+    ApplyWidths(list, widths);
+}
+
 // The check box of an entry: a square as high as the entry, at its left end.
 RECT CheckBoxRect(const RECT& entry, UINT dpi) {
     const int height = entry.bottom - entry.top;
-    const int side = std::min(Scale(ItemHeight, dpi), height);
+    const int side = std::min(Scale(FormDesign::ItemHeight, dpi), height);
     const int left = entry.left + Scale(1, dpi);
     const int top = entry.top + (height - side) / 2;
     return {left, top, left + side, top + side};
@@ -53,8 +105,43 @@ int CheckBoxHit(HWND list, LPARAM position) {
     return point.x < box.right + 1 && ::PtInRect(&entry, point) ? index : -1;
 }
 
-LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                               DWORD_PTR data) {
+    auto* widths = reinterpret_cast<Widths*>(data);
     switch (message) {
+    case LB_ADDSTRING: {
+        const LRESULT index = ::DefSubclassProc(list, message, wParam, lParam);
+        if (index >= 0) {
+            const auto* text = reinterpret_cast<const wchar_t*>(lParam);
+            widths->all.insert(EntryWidth(list, text, static_cast<int>(std::wcslen(text))));
+            ApplyWidths(list, *widths);
+        }
+        return index;
+    }
+    case LB_DELETESTRING: {
+        const std::wstring text = EntryText(list, wParam);
+        const LRESULT result = ::DefSubclassProc(list, message, wParam, lParam);
+        if (result != LB_ERR) {
+            const auto at = widths->all.find(EntryWidth(list, text.c_str(), static_cast<int>(text.size())));
+            if (at != widths->all.end()) {
+                widths->all.erase(at);
+            }
+            ApplyWidths(list, *widths);
+        }
+        return result;
+    }
+    case LB_RESETCONTENT: {
+        const LRESULT result = ::DefSubclassProc(list, message, wParam, lParam);
+        widths->all.clear();
+        ApplyWidths(list, *widths);
+        return result;
+    }
+    case WM_SETFONT: {
+        // Another font, or another resolution: every entry is measured again.
+        const LRESULT result = ::DefSubclassProc(list, message, wParam, lParam);
+        MeasureAll(list, *widths);
+        return result;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         // A second click in quick succession comes as a double click: it toggles again.
@@ -81,6 +168,7 @@ LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lP
         break;
     case WM_NCDESTROY:
         ::RemoveWindowSubclass(list, ListProcedure, SubclassId);
+        delete widths;
         break;
     default:
         break;
@@ -106,8 +194,11 @@ void DrawCheckBox(HWND list, HDC dc, const RECT& box, bool checked) {
 HWND Create(HWND parent, int id, HINSTANCE instance) {
     const HWND list = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTBOXW, L"", Style, 0, 0, 0, 0, parent,
                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-    if (list != nullptr) {
-        ::SetWindowSubclass(list, ListProcedure, SubclassId, 0);
+    auto widths = std::make_unique<Widths>();
+    if (list != nullptr &&
+        ::SetWindowSubclass(list, ListProcedure, SubclassId, reinterpret_cast<DWORD_PTR>(widths.get()))) {
+        // The list's own procedure deletes it with the list.
+        widths.release();
     }
     return list;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The control identifiers of the main window and its error window. The window's own tests, and the tests that
-// drive the running program from another process, find the controls by them (GetDlgItem).
+// drive the running program from another process, find the controls by them (GetDlgItem). The main window's
+// controls have the design's order (FormDesign::Control), from IdDevicePathLabel on.
 namespace kalmo::win32 {
 
 // The main window's class name, as the form library names a form's window class after the form's class.

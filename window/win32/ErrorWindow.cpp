@@ -2,14 +2,13 @@
 
 #include "window/win32/ControlIds.h"
 #include "window/win32/Layout.h"
+#include "window/win32/ScreenText.h"
 
 #include <commctrl.h>
 
 namespace kalmo::win32 {
 namespace {
 
-// An error that comes back every second must not grow the window without end.
-constexpr std::size_t MaxEntries = 100;
 constexpr int Width = 460; // at 96 dots per inch
 constexpr int Height = 200;
 constexpr int Margin = 9;
@@ -41,8 +40,9 @@ bool ErrorWindow::Create() {
     const int left = (owner.left + owner.right - width) / 2;
     const int top = (owner.top + owner.bottom - height) / 2;
     const RECT outer = {left, top, left + width, top + height};
-    if (!CreateWindowObject(windowClass, L"Kalmo - Fehler", WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX,
-                            WS_EX_DLGMODALFRAME, outer, m_owner)) {
+    if (!CreateWindowObject(windowClass, ToScreenText(FormDesign::ErrorWindowCaption).c_str(),
+                            WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), WS_EX_DLGMODALFRAME,
+                            outer, m_owner)) {
         return false;
     }
     CreateChildren();
@@ -59,7 +59,7 @@ void ErrorWindow::CreateChildren() {
         WS_EX_CLIENTEDGE, WC_EDITW, L"",
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0,
         0, 0, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdErrorText)), m_instance, nullptr);
-    m_close = ::CreateWindowExW(0, WC_BUTTONW, L"Schlie\u00dfen",
+    m_close = ::CreateWindowExW(0, WC_BUTTONW, ToScreenText(FormDesign::ErrorCloseCaption).c_str(),
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0, window,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), m_instance, nullptr);
     ApplyFont();
@@ -95,18 +95,12 @@ void ErrorWindow::Layout() {
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void ErrorWindow::Report(const std::wstring& message) {
-    if (!m_entries.empty() && m_entries.back().message == message) {
-        ++m_entries.back().count;
-    } else {
-        m_entries.push_back({message, 1});
-        if (m_entries.size() > MaxEntries) {
-            m_entries.pop_front();
-        }
-    }
+void ErrorWindow::Report(std::string_view message) {
+    m_log.Add(message);
     if (!Create()) {
         // No window to be had: the message is shown all the same, and this one blocks.
-        ::MessageBoxW(m_owner, message.c_str(), L"Kalmo - Fehler", MB_OK | MB_ICONERROR);
+        ::MessageBoxW(m_owner, ToScreenText(message).c_str(),
+                      ToScreenText(FormDesign::ErrorWindowCaption).c_str(), MB_OK | MB_ICONERROR);
         return;
     }
     const std::wstring text = Text();
@@ -120,22 +114,12 @@ void ErrorWindow::Report(const std::wstring& message) {
 }
 
 std::wstring ErrorWindow::Text() const {
-    std::wstring text;
-    for (const Entry& entry : m_entries) {
-        if (!text.empty()) {
-            text += L"\r\n";
-        }
-        text += entry.message;
-        if (entry.count > 1) {
-            text += L" (" + std::to_wstring(entry.count) + L"\u00d7)";
-        }
-    }
-    return text;
+    return ToScreenText(m_log.Text("\r\n"));
 }
 
 // Errors the user has seen and dismissed are not shown again with the next one.
 void ErrorWindow::Dismiss() {
-    m_entries.clear();
+    m_log.Clear();
     ::SetWindowTextW(m_text, L"");
     ::ShowWindow(Handle(), SW_HIDE);
 }

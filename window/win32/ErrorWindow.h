@@ -1,32 +1,28 @@
 #pragma once
 
+#include "window/ErrorLog.h"
 #include "window/win32/OwnedHandles.h"
 #include "window/win32/WindowBase.h"
 
-#include <deque>
 #include <string>
+#include <string_view>
 
 namespace kalmo::win32 {
 
 // The window in which errors that escape a handler are shown, "Kalmo - Fehler". It does not block: the
-// program and its timer go on behind it. There is only ever one: a further error is added to it, and an error
-// that repeats the last one counts up on its line ("(3×)") instead of adding another. Closing it hides it and
-// forgets the errors shown.
+// program and its timer go on behind it. There is only ever one: a further error is added to its lines
+// (ErrorLog). Closing it hides it and forgets the errors shown.
 class ErrorWindow final : public WindowBase {
 public:
     // owner: the main window, which it stays in front of.
     ErrorWindow(HINSTANCE instance, HWND owner);
 
-    void Report(const std::wstring& message);
+    // message: the program's narrow bytes.
+    void Report(std::string_view message);
     // The lines shown, oldest first.
     std::wstring Text() const;
 
 private:
-    struct Entry {
-        std::wstring message;
-        int count;
-    };
-
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool Create();
     void CreateChildren();
@@ -36,7 +32,7 @@ private:
 
     HINSTANCE m_instance;
     HWND m_owner;
-    std::deque<Entry> m_entries;
+    ErrorLog m_log;
     OwnedFont m_font;
     UINT m_dpi = 96;
     HWND m_text = nullptr;

@@ -25,12 +25,14 @@ std::wstring FullPath(const std::wstring& path) {
 
 } // namespace
 
-std::optional<std::wstring> BrowseForFolder(HWND owner, const std::wstring& startFolder) {
+std::optional<std::wstring> BrowseForFolder(HWND owner, const std::wstring& startFolder,
+                                            const std::wstring& instruction) {
     const std::wstring start = FullPath(startFolder);
     wchar_t displayName[MAX_PATH] = {};
     BROWSEINFOW info = {};
     info.hwndOwner = owner;
     info.pszDisplayName = displayName;
+    info.lpszTitle = instruction.c_str();
     // Only folders on a disk can be watched; the browser itself refuses the others.
     info.ulFlags = BIF_RETURNONLYFSDIRS;
     info.lpfn = BrowseCallback;

@@ -27,7 +27,8 @@ std::wstring TakeDroppedPath(HDROP drop) {
 
 } // namespace
 
-HWND FolderEdit::Create(HWND parent, int id, HINSTANCE instance, Handlers handlers) {
+HWND FolderEdit::Create(HWND parent, int id, HINSTANCE instance, Handlers handlers,
+                        const std::wstring& hint) {
     m_handlers = std::move(handlers);
     // The button lies on the edit's right end as a sibling above it; the edit leaves that part to it.
     m_edit = ::CreateWindowExW(
@@ -38,8 +39,8 @@ HWND FolderEdit::Create(HWND parent, int id, HINSTANCE instance, Handlers handle
         return nullptr;
     }
     m_button = ::CreateWindowExW(
-        WS_EX_ACCEPTFILES, WC_BUTTONW, L"...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0, parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdFolderButton)), instance, nullptr);
+        WS_EX_ACCEPTFILES, WC_BUTTONW, L"...", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdFolderButton)), instance, nullptr);
     SHSTOCKICONINFO folder = {};
     folder.cbSize = sizeof folder;
     if (m_button != nullptr &&
@@ -47,6 +48,23 @@ HWND FolderEdit::Create(HWND parent, int id, HINSTANCE instance, Handlers handle
         m_folderIcon.Reset(folder.hIcon);
         ::SetWindowLongPtrW(m_button, GWL_STYLE, ::GetWindowLongPtrW(m_button, GWL_STYLE) | BS_ICON);
         ::SendMessageW(m_button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_folderIcon.Get()));
+    }
+    if (m_button != nullptr) {
+        INITCOMMONCONTROLSEX tooltips = {sizeof tooltips, ICC_BAR_CLASSES};
+        ::InitCommonControlsEx(&tooltips);
+        m_tooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent,
+                                      nullptr, instance, nullptr);
+    }
+    if (m_tooltip != nullptr) {
+        TTTOOLINFOW tool = {};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = parent;
+        tool.uId = reinterpret_cast<UINT_PTR>(m_button);
+        // The tooltip keeps a copy of the text.
+        tool.lpszText = const_cast<wchar_t*>(hint.c_str());
+        ::SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
     ::SetWindowSubclass(m_edit, EditProcedure, SubclassId, reinterpret_cast<DWORD_PTR>(this));
     if (m_button != nullptr) {

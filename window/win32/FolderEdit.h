@@ -9,8 +9,9 @@
 namespace kalmo::win32 {
 
 // The route folder field: a read-only edit that shows a folder picked, never typed. A button at its right end
-// or Alt+Down while it has the focus asks for the folder browser; a file or folder dropped on it from the
-// shell is handed on as its path. What the browser and a drop change is the owner's business.
+// (a tab stop of its own, whose tooltip tells of Alt+Down) or Alt+Down while the field has the focus asks for
+// the folder browser; a file or folder dropped on it from the shell is handed on as its path. What the
+// browser and a drop change is the owner's business.
 //
 // The button is a sibling above the edit (its parent's WM_COMMAND with IdFolderButton comes to Clicked): Wine
 // draws no child of an edit.
@@ -25,8 +26,9 @@ public:
     FolderEdit(const FolderEdit&) = delete;
     FolderEdit& operator=(const FolderEdit&) = delete;
 
-    // The edit as a child of parent. The object must stay where it is while the edit exists.
-    HWND Create(HWND parent, int id, HINSTANCE instance, Handlers handlers);
+    // The edit as a child of parent, its button with the tooltip hint. The object must stay where it is while
+    // the edit exists.
+    HWND Create(HWND parent, int id, HINSTANCE instance, Handlers handlers, const std::wstring& hint);
     HWND Edit() const { return m_edit; }
     HWND Button() const { return m_button; }
     // The button was clicked.
@@ -42,6 +44,8 @@ private:
 
     HWND m_edit = nullptr;
     HWND m_button = nullptr;
+    // Owned by the parent's window, which destroys it with itself.
+    HWND m_tooltip = nullptr;
     OwnedIcon m_folderIcon;
     Handlers m_handlers;
 };

@@ -1,43 +1,32 @@
 #include "window/win32/Layout.h"
 
 #include "window/win32/ControlIds.h"
+#include "window/win32/ScreenText.h"
 
 #include <algorithm>
 #include <string>
 
 namespace kalmo::win32 {
 
-// clang-format off
-const std::array<ControlPlace, 14> FormControls = {{
-    {IdDevicePathLabel, ControlKind::Label,        114,  96,   3,  13, L""},
-    {IdConnectionLabel, ControlKind::Label,        114,  72,   3,  13, L""},
-    {IdLabel3,          ControlKind::Label,         24,  72,  82,  13, L"Pocket PC          :"},
-    {IdLabel4,          ControlKind::Label,         24,  96,  83,  13, L"Pocket PC Pfad  :"},
-    {IdLabel5,          ControlKind::Label,         24,  40,  82,  13, L"Weglistenpfad   :"},
-    {IdNotice,          ControlKind::Label,        112,  16, 360,  13,
-     L"Nach einem Verzeichnisswechsel muss das Programm neu gestartet werden"},
-    {IdLabel7,          ControlKind::Label,         24, 120,  81,  13, L"Letzte Route     :"},
-    {IdLastRouteLabel,  ControlKind::Label,        114, 120,   3,  13, L""},
-    {IdLabel9,          ControlKind::Label,         24, 168, 122,  13, L"Reiserouten im Pocket PC"},
-    {IdLabel10,         ControlKind::Label,        296, 168,  79,  13, L"Weglisten im  PC"},
-    {IdFolderEdit,      ControlKind::FolderEdit,   112,  40, 305,  21, L"Eigene Dateien"},
-    {IdDeviceList,      ControlKind::CheckListBox,  24, 192, 233, 305, L""},
-    {IdPcList,          ControlKind::CheckListBox, 288, 192, 241, 305, L""},
-    {IdDeleteButton,    ControlKind::Button,        32, 528, 497,  25, L"Markierte Dateien l\u00f6schen"},
-}};
-// clang-format on
+static_assert(IdDeleteButton - IdDevicePathLabel + 1 == static_cast<int>(FormDesign::ControlCount),
+              "one identifier for each control of the design, in its order");
+
+int ControlId(FormDesign::Control control) {
+    return IdDevicePathLabel + static_cast<int>(control);
+}
 
 HFONT CreateFormFont(UINT dpi) {
-    return ::CreateFontW(-::MulDiv(FontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                         FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                         DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+    return ::CreateFontW(-::MulDiv(FormDesign::FontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL,
+                         FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                         DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                         ToScreenText(FormDesign::FontName).c_str());
 }
 
 UINT SystemDpi() {
     const HDC screen = ::GetDC(nullptr);
     const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
     ::ReleaseDC(nullptr, screen);
-    return dpi > 0 ? static_cast<UINT>(dpi) : DesignDpi;
+    return dpi > 0 ? static_cast<UINT>(dpi) : FormDesign::Dpi;
 }
 
 UINT WindowDpi(HWND window) {
@@ -57,7 +46,7 @@ void FitLabel(HWND label, UINT dpi, HFONT font) {
     const int length = ::GetWindowTextLengthW(label);
     std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
     ::GetWindowTextW(label, caption.data(), length + 1);
-    int width = Scale(EmptyLabelWidth, dpi);
+    int width = Scale(FormDesign::EmptyLabelWidth, dpi);
     if (length > 0) {
         const HDC dc = ::GetDC(label);
         const HGDIOBJ previous = ::SelectObject(dc, font);
@@ -67,23 +56,23 @@ void FitLabel(HWND label, UINT dpi, HFONT font) {
         ::ReleaseDC(label, dc);
         width = std::max(width, static_cast<int>(extent.cx));
     }
-    ::SetWindowPos(label, nullptr, 0, 0, width, Scale(LabelHeight, dpi),
+    ::SetWindowPos(label, nullptr, 0, 0, width, Scale(FormDesign::LabelHeight, dpi),
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void LayoutControls(HWND form, UINT dpi, HFONT font) {
-    for (const ControlPlace& place : FormControls) {
-        const HWND control = ::GetDlgItem(form, place.id);
+    for (const FormDesign::ControlDesign& design : FormDesign::Controls()) {
+        const HWND control = ::GetDlgItem(form, ControlId(design.control));
         if (control == nullptr) {
             continue;
         }
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        ::SetWindowPos(control, nullptr, Scale(place.left, dpi), Scale(place.top, dpi),
-                       Scale(place.width, dpi), Scale(place.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
-        if (place.kind == ControlKind::Label) {
+        ::SetWindowPos(control, nullptr, Scale(design.left, dpi), Scale(design.top, dpi),
+                       Scale(design.width, dpi), Scale(design.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        if (design.kind == FormDesign::ControlKind::Label) {
             FitLabel(control, dpi, font);
-        } else if (place.kind == ControlKind::CheckListBox) {
-            ::SendMessageW(control, LB_SETITEMHEIGHT, 0, Scale(ItemHeight, dpi));
+        } else if (design.kind == FormDesign::ControlKind::CheckListBox) {
+            ::SendMessageW(control, LB_SETITEMHEIGHT, 0, Scale(FormDesign::ItemHeight, dpi));
         }
     }
     ::InvalidateRect(form, nullptr, TRUE);

@@ -1,38 +1,17 @@
 #pragma once
 
-#include <array>
+#include "window/FormDesign.h"
+
 #include <windows.h>
 
 namespace kalmo::win32 {
 
-// The main window as designed at 96 dots per inch; everything is scaled from here to the screen's resolution.
-inline constexpr int DesignDpi = 96;
-inline constexpr int FormWidth = 576; // outer size
-inline constexpr int FormHeight = 620;
-inline constexpr int LabelHeight = 13;
-inline constexpr int EmptyLabelWidth = 3;
-inline constexpr int ItemHeight = 13; // check list box entries
-inline constexpr int FontPoints = 8;  // Tahoma
+// The window's controls are the design's (FormDesign), each found by its identifier (ControlIds.h).
+int ControlId(FormDesign::Control control);
 
-enum class ControlKind { Label, FolderEdit, CheckListBox, Button };
-
-// One control of the main window: where it stands in the client area at 96 dots per inch, and its designed
-// caption. A label's width follows its caption; the designed width is the one for the caption shown.
-struct ControlPlace {
-    int id;
-    ControlKind kind;
-    int left;
-    int top;
-    int width;
-    int height;
-    const wchar_t* caption;
-};
-
-// In creation order, which is also the order of the Tab key.
-extern const std::array<ControlPlace, 14> FormControls;
-
+// Everything is designed at 96 dots per inch and scaled from there to the screen's resolution.
 inline int Scale(int value, UINT dpi) {
-    return ::MulDiv(value, static_cast<int>(dpi), DesignDpi);
+    return ::MulDiv(value, static_cast<int>(dpi), FormDesign::Dpi);
 }
 
 // Tahoma 8 points at dpi.

@@ -1,5 +1,6 @@
 #include "window/win32/ScreenText.h"
 
+#include "platform/ConsoleText.h"
 #include "platform/Utf8.h"
 
 #include <windows.h>
@@ -21,40 +22,10 @@ void AppendAnsi(std::wstring& out, std::string_view run) {
     ::MultiByteToWideChar(CP_ACP, 0, run.data(), size, out.data() + at, units);
 }
 
-void AppendCodePoint(std::wstring& out, char32_t codePoint) {
-    if (codePoint >= 0x10000) {
-        codePoint -= 0x10000;
-        out.push_back(static_cast<wchar_t>(0xD800 + (codePoint >> 10)));
-        out.push_back(static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF)));
-    } else {
-        out.push_back(static_cast<wchar_t>(codePoint));
-    }
-}
-
 } // namespace
 
 std::wstring ToScreenText(std::string_view text) {
-    std::wstring out;
-    out.reserve(text.size());
-    // Bytes that are no UTF-8 sequence of their own are decoded together, so that a double-byte code page
-    // sees its pairs whole.
-    std::size_t ansiStart = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        char32_t codePoint = 0;
-        const std::size_t length =
-            static_cast<unsigned char>(text[at]) < 0x80 ? 0 : utf8::Decode(text.substr(at), codePoint);
-        if (length < 2) {
-            ++at;
-            continue;
-        }
-        AppendAnsi(out, text.substr(ansiStart, at - ansiStart));
-        AppendCodePoint(out, codePoint);
-        at += length;
-        ansiStart = at;
-    }
-    AppendAnsi(out, text.substr(ansiStart));
-    return out;
+    return MessageToUtf16(text);
 }
 
 std::wstring ToSystemText(std::string_view text) {
@@ -81,6 +52,10 @@ std::optional<std::string> ToProgramText(std::wstring_view text) {
     std::string narrow(static_cast<std::size_t>(bytes), '\0');
     ::WideCharToMultiByte(CP_ACP, flags, text.data(), size, narrow.data(), bytes, nullptr, nullptr);
     return narrow;
+}
+
+std::string ToUtf8(std::wstring_view text) {
+    return utf8::FromUtf16(text.data(), text.size());
 }
 
 } // namespace kalmo::win32

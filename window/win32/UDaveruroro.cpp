@@ -1,5 +1,6 @@
 #include "window/win32/UDaveruroro.h"
 
+#include "window/FolderMessages.h"
 #include "window/FormLogic.h"
 #include "window/win32/CheckListBox.h"
 #include "window/win32/ControlIds.h"
@@ -7,7 +8,9 @@
 #include "window/win32/Layout.h"
 #include "window/win32/Resources.h"
 #include "window/win32/ScreenText.h"
+#include "window/win32/SingleInstance.h"
 
+#include <algorithm>
 #include <commctrl.h>
 #include <stdexcept>
 
@@ -69,15 +72,15 @@ TForm1::TForm1(HINSTANCE instance, IniFileStorage& settings) : m_instance(instan
     // At the top-left corner of the screen, 576 x 620 at 96 dots per inch; the stored placement may move it
     // before it becomes visible.
     const UINT systemDpi = SystemDpi();
-    const RECT outer = {0, 0, Scale(FormWidth, systemDpi), Scale(FormHeight, systemDpi)};
-    if (!CreateWindowObject(windowClass, L"Kalmo", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, outer,
-                            nullptr)) {
+    const RECT outer = {0, 0, Scale(FormDesign::Width, systemDpi), Scale(FormDesign::Height, systemDpi)};
+    if (!CreateWindowObject(windowClass, ToScreenText(FormDesign::Caption).c_str(),
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, outer, nullptr)) {
         throw std::runtime_error("Das Hauptfenster kann nicht angelegt werden.");
     }
     m_dpi = WindowDpi(Handle());
     if (m_dpi != systemDpi) {
-        ::SetWindowPos(Handle(), nullptr, 0, 0, Scale(FormWidth, m_dpi), Scale(FormHeight, m_dpi),
-                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(Handle(), nullptr, 0, 0, Scale(FormDesign::Width, m_dpi),
+                       Scale(FormDesign::Height, m_dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     CreateControls();
     ApplyDpi();
@@ -99,24 +102,27 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
     const HWND form = Handle();
-    for (const ControlPlace& place : FormControls) {
-        switch (place.kind) {
-        case ControlKind::Label:
-            ::CreateWindowExW(0, WC_STATICW, place.caption, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0,
-                              0, 0, 0, form, ControlMenu(place.id), m_instance, nullptr);
+    for (const FormDesign::ControlDesign& design : FormDesign::Controls()) {
+        const int id = ControlId(design.control);
+        const std::wstring caption = ToScreenText(design.caption);
+        switch (design.kind) {
+        case FormDesign::ControlKind::Label:
+            ::CreateWindowExW(0, WC_STATICW, caption.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                              0, 0, 0, 0, form, ControlMenu(id), m_instance, nullptr);
             break;
-        case ControlKind::FolderEdit:
-            m_folderEdit.Create(form, place.id, m_instance,
-                                {[this] { Browse(); }, [this](const std::wstring& path) { Dropped(path); }});
-            ::SetWindowTextW(m_folderEdit.Edit(), place.caption);
+        case FormDesign::ControlKind::FolderEdit:
+            m_folderEdit.Create(form, id, m_instance,
+                                {[this] { Browse(); }, [this](const std::wstring& path) { Dropped(path); }},
+                                ToScreenText(FormDesign::FolderButtonHint));
+            ::SetWindowTextW(m_folderEdit.Edit(), caption.c_str());
             break;
-        case ControlKind::CheckListBox:
-            CheckListBox::Create(form, place.id, m_instance);
+        case FormDesign::ControlKind::CheckListBox:
+            CheckListBox::Create(form, id, m_instance);
             break;
-        case ControlKind::Button:
-            ::CreateWindowExW(0, WC_BUTTONW, place.caption,
+        case FormDesign::ControlKind::Button:
+            ::CreateWindowExW(0, WC_BUTTONW, caption.c_str(),
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, form,
-                              ControlMenu(place.id), m_instance, nullptr);
+                              ControlMenu(id), m_instance, nullptr);
             break;
         }
     }
@@ -140,6 +146,61 @@ HWND TForm1::ListOf(FileList list) const {
     return Control(list == FileList::Device ? IdDeviceList : IdPcList);
 }
 
+std::vector<HWND> TForm1::TabStops() const {
+    std::vector<HWND> stops;
+    for (const FormDesign::Control control : FormDesign::TabOrder()) {
+        stops.push_back(Control(ControlId(control)));
+        // The folder field's button comes right after the field.
+        if (control == FormDesign::Control::CB_DaveruroroPfad) {
+            stops.push_back(m_folderEdit.Button());
+        }
+    }
+    std::erase_if(stops, [](HWND stop) {
+        return stop == nullptr || !::IsWindowVisible(stop) || !::IsWindowEnabled(stop) ||
+               (::GetWindowLongW(stop, GWL_STYLE) & WS_TABSTOP) == 0;
+    });
+    return stops;
+}
+
+// The Tab key follows the design's order. The dialog manager would follow the order in which the controls
+// lie above each other, where the folder button lies above everything, so as to be drawn over the field.
+void TForm1::MoveFocus(bool forward) {
+    const std::vector<HWND> stops = TabStops();
+    if (stops.empty()) {
+        return;
+    }
+    const auto at = std::find(stops.begin(), stops.end(), ::GetFocus());
+    std::size_t next = 0;
+    if (at == stops.end()) {
+        next = forward ? 0 : stops.size() - 1;
+    } else {
+        const auto index = static_cast<std::size_t>(at - stops.begin());
+        next = forward ? (index + 1) % stops.size() : (index + stops.size() - 1) % stops.size();
+    }
+    FocusControl(stops[next]);
+    // As a dialog does, a text field entered by the Tab key has its text selected.
+    if (stops[next] == m_folderEdit.Edit()) {
+        ::SendMessageW(stops[next], EM_SETSEL, 0, -1);
+    }
+}
+
+void TForm1::FocusControl(HWND control) {
+    if (control != nullptr) {
+        ::SetFocus(control);
+    }
+}
+
+// Like a dialog, the window keeps the control that had the focus when it was deactivated and gives it back
+// when it is activated again; at first that is the first control in the tab order.
+void TForm1::RestoreFocus() {
+    if (m_focus == nullptr || !::IsWindow(m_focus) || !::IsChild(Handle(), m_focus) ||
+        !::IsWindowVisible(m_focus) || !::IsWindowEnabled(m_focus)) {
+        const std::vector<HWND> stops = TabStops();
+        m_focus = stops.empty() ? nullptr : stops.front();
+    }
+    FocusControl(m_focus);
+}
+
 void TForm1::Show() {
     m_logic->Show();
     ::ShowWindow(Handle(), m_state == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
@@ -155,6 +216,12 @@ bool TForm1::TranslateDialogMessage(MSG& msg) {
     if (root == nullptr || (root != Handle() && root != ErrorWindowHandle())) {
         return false;
     }
+    const auto down = [](int key) { return (::GetKeyState(key) & 0x8000) != 0; };
+    if (root == Handle() && msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && !down(VK_CONTROL) &&
+        !down(VK_MENU)) {
+        MoveFocus(!down(VK_SHIFT));
+        return true;
+    }
     return ::IsDialogMessageW(root, &msg) != FALSE;
 }
 
@@ -168,6 +235,9 @@ void TForm1::SetCaption(Caption label, std::string_view text) {
     if (WindowText(control) != caption) {
         ::SetWindowTextW(control, caption.c_str());
         FitLabel(control, m_dpi, m_font.Get());
+        // The static control paints its new caption at once, within its old width; widened afterwards, only
+        // the new part would be painted, and the rest keeps pixels of both captions. It is painted whole.
+        ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     }
 }
 
@@ -209,13 +279,14 @@ void TForm1::ClearItems(FileList list) {
 }
 
 void TForm1::ShowError(std::string_view message) {
-    const std::wstring text = ToScreenText(message);
     if (Handle() != nullptr && m_errors) {
-        m_errors->Report(text);
+        m_errors->Report(message);
         return;
     }
     // The window is gone (the settings stored at the very end): nothing else is left to show it in.
-    ::MessageBoxW(nullptr, text.c_str(), L"Kalmo - Fehler", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ::MessageBoxW(nullptr, ToScreenText(message).c_str(),
+                  ToScreenText(FormDesign::ErrorWindowCaption).c_str(),
+                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 void TForm1::StartTimer() {
@@ -253,6 +324,21 @@ void TForm1::SetWindowState(WindowState state) {
     m_state = state;
 }
 
+SIZE TForm1::MinimumTrackSize() const {
+    const FormDesign::Size client = FormDesign::MinimumClientSize();
+    RECT outer = {0, 0, Scale(client.width, m_dpi), Scale(client.height, m_dpi)};
+    const auto style = static_cast<DWORD>(::GetWindowLongW(Handle(), GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(::GetWindowLongW(Handle(), GWL_EXSTYLE));
+    // Windows 10 1607 and later measure the frame for the window's resolution; older systems for theirs.
+    using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    if (adjustForDpi == nullptr || !adjustForDpi(&outer, style, FALSE, exStyle, m_dpi)) {
+        ::AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+    }
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
 FormFace::Screen TForm1::PrimaryScreen() const {
     return {::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), static_cast<int>(SystemDpi())};
 }
@@ -262,10 +348,10 @@ bool TForm1::ToProgramPath(const std::wstring& path, std::string& narrow) const 
         narrow = std::move(*text);
         return true;
     }
-    const std::wstring message = L"Der Ordner \"" + path +
-                                 L"\" kann nicht verwendet werden: sein Name enth\u00e4lt Zeichen, die der "
-                                 L"Zeichensatz des Systems nicht darstellen kann.";
-    ::MessageBoxW(Handle(), message.c_str(), L"Kalmo", MB_OK | MB_ICONWARNING);
+    // The name, which the program's narrow encoding cannot hold, goes into the message as UTF-8.
+    const std::wstring message = ToScreenText(FolderMessages::NameNotInCharacterSet(ToUtf8(path)));
+    ::MessageBoxW(Handle(), message.c_str(), ToScreenText(FormDesign::Caption).c_str(),
+                  MB_OK | MB_ICONWARNING);
     return false;
 }
 
@@ -273,11 +359,16 @@ void TForm1::Browse() {
     if (m_ended) {
         return;
     }
-    const std::optional<std::wstring> chosen =
-        BrowseForFolder(Handle(), ToSystemText(m_logic->BrowseStartFolder()));
+    const std::optional<std::wstring> chosen = BrowseForFolder(
+        Handle(), ToSystemText(m_logic->BrowseStartFolder()), ToScreenText(FormDesign::BrowseInstruction));
     std::string folder;
     if (chosen && ToProgramPath(*chosen, folder)) {
         m_logic->FolderChosen(std::move(folder));
+    }
+    // Picked or cancelled, the user goes on from the folder field.
+    m_focus = m_folderEdit.Edit();
+    if (::GetActiveWindow() == Handle()) {
+        FocusControl(m_focus);
     }
 }
 
@@ -305,7 +396,25 @@ void TForm1::EndSession() {
     ::PostQuitMessage(0);
 }
 
+void TForm1::MarkAs(const std::wstring& mark) {
+    if (Handle() != nullptr && ::SetPropW(Handle(), mark.c_str(), reinterpret_cast<HANDLE>(1))) {
+        m_mark = mark;
+    }
+}
+
+void TForm1::BringToFront() {
+    if (::IsIconic(Handle())) {
+        ::ShowWindow(Handle(), SW_RESTORE);
+    }
+    // While the folder browser or a message box is open, that is what the user has to answer first.
+    ::SetForegroundWindow(::GetLastActivePopup(Handle()));
+}
+
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == SingleInstance::ActivateMessage()) {
+        BringToFront();
+        return 1;
+    }
     switch (message) {
     case WM_TIMER:
         if (wParam == EvaluationTimer && !m_ended) {
@@ -327,7 +436,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_MEASUREITEM: {
         auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        item->itemHeight = static_cast<UINT>(Scale(ItemHeight, m_dpi));
+        item->itemHeight = static_cast<UINT>(Scale(FormDesign::ItemHeight, m_dpi));
         return TRUE;
     }
     case WM_DRAWITEM: {
@@ -358,6 +467,29 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ApplyDpi();
         return 0;
     }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = ::GetFocus();
+            if (focus != nullptr && ::IsChild(Handle(), focus)) {
+                m_focus = focus;
+            }
+        } else if (HIWORD(wParam) == 0) {
+            // Not minimised: the default would give the focus to the bare window.
+            RestoreFocus();
+        }
+        return 0;
+    case WM_SETFOCUS:
+        RestoreFocus();
+        return 0;
+    case WM_GETMINMAXINFO: {
+        // Nothing is anchored to the right or bottom edge: a smaller window, also one stored so, would cut
+        // controls off.
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        const SIZE minimum = MinimumTrackSize();
+        limits->ptMinTrackSize.x = std::max(limits->ptMinTrackSize.x, minimum.cx);
+        limits->ptMinTrackSize.y = std::max(limits->ptMinTrackSize.y, minimum.cy);
+        return 0;
+    }
     case WM_CLOSE:
         // The close box, Alt+F4 and the system menu all end here.
         if (!m_ended) {
@@ -375,6 +507,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY: {
         ::KillTimer(Handle(), EvaluationTimer);
+        if (!m_mark.empty()) {
+            ::RemovePropW(Handle(), m_mark.c_str());
+        }
         WINDOWPLACEMENT system = {};
         system.length = sizeof system;
         if (::GetWindowPlacement(Handle(), &system)) {

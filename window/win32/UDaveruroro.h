@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kalmo {
 
@@ -36,6 +37,9 @@ public:
     bool TranslateDialogMessage(MSG& msg);
     // True once the session's end has stored and written the settings (and reported a failure to write).
     bool SessionEnded() const { return m_ended; }
+    // Marks the window with the property of that name, by which a later start finds it (SingleInstance);
+    // the mark goes with the window.
+    void MarkAs(const std::wstring& mark);
 
     FormLogic& Logic() const { return *m_logic; }
     HWND Control(int id) const;
@@ -68,6 +72,15 @@ private:
     // a message.
     bool ToProgramPath(const std::wstring& path, std::string& narrow) const;
     void EndSession();
+    // Another start asked for the window: restored if minimised, to the front.
+    void BringToFront();
+    // The controls the Tab key reaches, in its order: the design's, with the folder button after the field.
+    std::vector<HWND> TabStops() const;
+    void MoveFocus(bool forward);
+    void FocusControl(HWND control);
+    void RestoreFocus();
+    // The smallest outer size that shows every control.
+    SIZE MinimumTrackSize() const;
 
     HINSTANCE m_instance;
     UINT m_dpi = 96;
@@ -76,6 +89,9 @@ private:
     std::unique_ptr<win32::ErrorWindow> m_errors;
     std::unique_ptr<FormLogic> m_logic;
     WindowState m_state = WindowState::Normal;
+    // The control that had the focus when the window was last deactivated.
+    HWND m_focus = nullptr;
+    std::wstring m_mark;
     // The placement as it was when the window went, for the settings stored after that.
     Placement m_lastPlacement;
     // While a stored placement is applied, a change of resolution keeps the stored size.

@@ -1,13 +1,16 @@
 // Kalmo: carries the route lists of a route planner to the navigator on an attached handheld (Windows).
 
+#include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
 #include "settings/IniFileStorage.h"
 #include "window/win32/ScreenText.h"
+#include "window/win32/SingleInstance.h"
 #include "window/win32/UDaveruroro.h"
 
 #include <commctrl.h>
 #include <exception>
 #include <objbase.h>
+#include <string>
 #include <windows.h>
 
 namespace {
@@ -42,6 +45,39 @@ int RunMessageLoop(kalmo::TForm1& form) {
     return got < 0 ? 1 : static_cast<int>(msg.wParam);
 }
 
+int Run(HINSTANCE instance) {
+    // Before anything is read or started: a second Kalmo with this settings file brings the first one's
+    // window to the front and ends, having written nothing.
+    const std::string settingsFile = kalmo::JoinPath(kalmo::ProgramFolder(), kalmo::IniFileStorage::FileName);
+    kalmo::win32::SingleInstance single(settingsFile);
+    switch (single.Claim()) {
+    case kalmo::win32::SingleInstance::Start::First:
+        break;
+    case kalmo::win32::SingleInstance::Start::Activated:
+        return 0;
+    case kalmo::win32::SingleInstance::Start::NoAnswer:
+        ShowFailure(("Ein anderes Kalmo arbeitet schon mit der Einstellungsdatei " + settingsFile +
+                     " und antwortet nicht; dieser Start endet.")
+                        .c_str());
+        return 1;
+    }
+    // Read before the window is made, written after it is gone; the settings file stays claimed until then.
+    kalmo::IniFileStorage settings(kalmo::ProgramFolder());
+    bool written = false;
+    int result = 0;
+    {
+        kalmo::TForm1 form(instance, settings);
+        form.MarkAs(single.WindowMark());
+        form.Show();
+        result = RunMessageLoop(form);
+        written = form.SessionEnded();
+    }
+    if (!written && !settings.Write()) {
+        ShowFailure(settings.WriteError().c_str());
+    }
+    return result;
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -53,18 +89,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     int result = 0;
     try {
-        // Read before the window is made, written after it is gone.
-        kalmo::IniFileStorage settings(kalmo::ProgramFolder());
-        bool written = false;
-        {
-            kalmo::TForm1 form(instance, settings);
-            form.Show();
-            result = RunMessageLoop(form);
-            written = form.SessionEnded();
-        }
-        if (!written && !settings.Write()) {
-            ShowFailure(settings.WriteError().c_str());
-        }
+        result = Run(instance);
     } catch (const std::exception& error) {
         ShowFailure(error.what());
         result = 1;

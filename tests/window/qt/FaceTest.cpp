@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QUrl>
 
@@ -152,6 +154,28 @@ TEST_F(FaceTest, TicksAndTheButtonReachTheLogicAndItsListsAreDrawn) {
     EXPECT_EQ(Entries(Form().PCFilesCLB), std::vector<std::string>{"b.txt"});
 }
 
+// A name wider than its list can be scrolled to its end; once no name is too wide, nothing scrolls.
+TEST_F(FaceTest, AListScrollsSidewaysWhereANameIsWider) {
+    Create();
+    QListWidget* box = Form().PCFilesCLB;
+    Form().show();
+    const std::string longName = std::string(120, 'W') + ".txt";
+    Form().AddItem(FormFace::FileList::Pc, "Route.txt");
+    Form().AddItem(FormFace::FileList::Pc, longName);
+    QCoreApplication::processEvents();
+    box->scrollToBottom();
+    box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const QRect shown = box->visualItemRect(box->item(1));
+    const int textEnd = shown.left() + box->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                        box->fontMetrics().horizontalAdvance(QString::fromStdString(longName));
+    EXPECT_GT(box->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(textEnd, box->viewport()->width()) << "the name's end cannot be scrolled into view";
+    Form().RemoveItem(FormFace::FileList::Pc, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+}
+
 TEST_F(FaceTest, AnErrorIsShownInItsOwnWindowAndRepeatsAreCounted) {
     Create();
     Form().ShowError("Datei x kann nicht geöffnet werden. Zugriff verweigert");
@@ -166,11 +190,11 @@ TEST_F(FaceTest, TheNextStartRestoresPlaceSizeAndState) {
     Create();
     Form().show();
     Form().move(123, 45);
-    Form().resize(400, 300);
+    Form().resize(640, 600);
     Form().showMaximized();
     ASSERT_TRUE(WaitUntilShown([this] { return Form().isMaximized(); }));
     CloseWindow();
-    EXPECT_EQ(Written("NormPos"), "123,45,539,384");
+    EXPECT_EQ(Written("NormPos"), "123,45,779,684");
     EXPECT_EQ(Written("ShowCmd"), "3");
 
     Create();
@@ -179,7 +203,7 @@ TEST_F(FaceTest, TheNextStartRestoresPlaceSizeAndState) {
     Form().showNormal();
     ASSERT_TRUE(WaitUntilShown([this] { return !Form().isMaximized(); }));
     EXPECT_EQ(Form().pos(), QPoint(123, 45));
-    EXPECT_EQ(Form().size(), QSize(400, 300));
+    EXPECT_EQ(Form().size(), QSize(640, 600));
 }
 
 TEST_F(FaceTest, AStoredPlacementIsKeptOnTheScreensAndMinimisingComesAfterTheShow) {
@@ -193,7 +217,9 @@ TEST_F(FaceTest, AStoredPlacementIsKeptOnTheScreensAndMinimisingComesAfterTheSho
     for (const Case& c :
          {Case{"5000,5000,5576,5620", QRect(area.right() + 1 - 576, area.bottom() + 1 - 620, 560, 581)},
           Case{"-2147483648,-2147483648,2147483647,2147483647",
-               QRect(area.left(), area.top(), desktop.width() - 16, desktop.height() - 39)}}) {
+               QRect(area.left(), area.top(), desktop.width() - 16, desktop.height() - 39)},
+          // Too small for the controls: as small as still shows them all.
+          Case{"10,10,60,40", QRect(area.left() + 10, area.top() + 10, 553, 577)}}) {
         SCOPED_TRACE(c.stored);
         WriteFile(IniPath(), std::string("[Mainform]\r\nNormPos=") + c.stored + "\r\n");
         Create();

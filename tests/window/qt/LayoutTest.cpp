@@ -86,7 +86,7 @@ TEST_F(LayoutTest, EveryControlAtItsPlaceWithItsCaption) {
     EXPECT_EQ(form.findChild<QPushButton*>("Bt_ClrFiles")->text(), "Markierte Dateien löschen");
     EXPECT_EQ(form.CB_DaveruroroPfad->text(), "Eigene Dateien");
     for (QListWidget* box : {form.PDAFileCLB, form.PCFilesCLB}) {
-        EXPECT_TRUE(box->uniformItemSizes());
+        EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     }
 }
 

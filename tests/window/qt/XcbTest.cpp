@@ -6,6 +6,7 @@
 #include "tests/window/qt/QtFixture.h"
 #include "window/qt/DirectoryEdit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -57,10 +58,11 @@ TEST_F(XcbTest, WindowIsShownDrawnAndDrivenByKeys) {
     ASSERT_EQ(m_form->PDAFileCLB->count(), 4);
     Tick(m_form->PCFilesCLB, 1);
 
-    // Keys reach the controls in their tab order.
+    // Keys reach the controls in their tab order, from the route folder field on, where the focus starts.
     m_form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
-    m_form->CB_DaveruroroPfad->setFocus();
+    EXPECT_TRUE(WaitUntilShown([this] { return QApplication::focusWidget() == m_form->CB_DaveruroroPfad; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     std::vector<QString> order;
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(WaitUntilShown([] { return QApplication::focusWidget() != nullptr; }));
@@ -77,6 +79,11 @@ TEST_F(XcbTest, WindowIsShownDrawnAndDrivenByKeys) {
     ASSERT_TRUE(WaitUntilShown([this] { return m_form->CB_DaveruroroPfad->hasFocus(); }));
     QTest::keyClick(m_form->CB_DaveruroroPfad, Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(start, QString::fromStdString(RouteFolder().string()));
+    // The browser reached by the field's icon: afterwards the field has the focus.
+    m_form->PCFilesCLB->setFocus();
+    ASSERT_TRUE(WaitUntilShown([this] { return m_form->PCFilesCLB->hasFocus(); }));
+    m_form->CB_DaveruroroPfad->BrowseAction()->trigger();
+    EXPECT_TRUE(WaitUntilShown([this] { return m_form->CB_DaveruroroPfad->hasFocus(); }));
     m_form->PDAFileCLB->setFocus();
 
     const QImage image = m_form->grab().toImage();

@@ -1,13 +1,19 @@
 // The Windows window as its user meets it: the controls where the design puts them, at 96 dots per inch and
 // scaled for another resolution; clicks, keys, drops and the folder browser reaching the logic; closing and
 // the session's end storing the settings.
+#include "intake/TFileChangeThread.h"
+#include "platform/SystemError.h"
 #include "settings/IniFileStorage.h"
 #include "tests/device/Standin.h"
+#include "tests/window/win32/Screenshot.h"
 #include "tests/window/win32/WindowDriver.h"
+#include "window/FormLogic.h"
 #include "window/win32/ControlIds.h"
 #include "window/win32/Layout.h"
+#include "window/win32/ScreenText.h"
 #include "window/win32/UDaveruroro.h"
 
+#include <commctrl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -81,22 +87,22 @@ int TextWidth(HWND control) {
 // Every control where the table puts it at dpi; a label as wide as its caption.
 void ExpectLayout(const TForm1& form, UINT dpi) {
     SCOPED_TRACE("dots per inch: " + std::to_string(dpi));
-    for (const ControlPlace& place : FormControls) {
-        SCOPED_TRACE("control " + std::to_string(place.id));
-        const HWND control = form.Control(place.id);
+    for (const FormDesign::ControlDesign& design : FormDesign::Controls()) {
+        SCOPED_TRACE(design.name);
+        const HWND control = form.Control(ControlId(design.control));
         ASSERT_NE(control, nullptr);
         const RECT rect = RectInParent(control);
-        EXPECT_EQ(rect.left, Scale(place.left, dpi));
-        EXPECT_EQ(rect.top, Scale(place.top, dpi));
-        EXPECT_EQ(rect.bottom - rect.top, Scale(place.height, dpi));
+        EXPECT_EQ(rect.left, Scale(design.left, dpi));
+        EXPECT_EQ(rect.top, Scale(design.top, dpi));
+        EXPECT_EQ(rect.bottom - rect.top, Scale(design.height, dpi));
         const int width = rect.right - rect.left;
-        if (place.kind == ControlKind::Label) {
-            EXPECT_EQ(width, std::max(Scale(EmptyLabelWidth, dpi), TextWidth(control)));
+        if (design.kind == FormDesign::ControlKind::Label) {
+            EXPECT_EQ(width, std::max(Scale(FormDesign::EmptyLabelWidth, dpi), TextWidth(control)));
         } else {
-            EXPECT_EQ(width, Scale(place.width, dpi));
+            EXPECT_EQ(width, Scale(design.width, dpi));
         }
-        if (place.kind == ControlKind::CheckListBox) {
-            EXPECT_EQ(::SendMessageW(control, LB_GETITEMHEIGHT, 0, 0), Scale(ItemHeight, dpi));
+        if (design.kind == FormDesign::ControlKind::CheckListBox) {
+            EXPECT_EQ(::SendMessageW(control, LB_GETITEMHEIGHT, 0, 0), Scale(FormDesign::ItemHeight, dpi));
         }
         LOGFONTW font = {};
         ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
@@ -119,8 +125,8 @@ TEST_F(FormTest, ControlsLieAsDesignedAndScaleWithTheResolution) {
     ::GetWindowRect(m_form->Handle(), &outer);
     EXPECT_EQ(outer.left, 0);
     EXPECT_EQ(outer.top, 0);
-    EXPECT_EQ(outer.right, FormWidth);
-    EXPECT_EQ(outer.bottom, FormHeight);
+    EXPECT_EQ(outer.right, FormDesign::Width);
+    EXPECT_EQ(outer.bottom, FormDesign::Height);
     ExpectLayout(*m_form, 96);
     EXPECT_EQ(WindowText(Control(IdFolderEdit)), L"Eigene Dateien");
     EXPECT_NE(::GetWindowLongW(Control(IdFolderEdit), GWL_STYLE) & ES_READONLY, 0);
@@ -129,7 +135,7 @@ TEST_F(FormTest, ControlsLieAsDesignedAndScaleWithTheResolution) {
 
     // The system tells a window that moved to a screen of 144 dots per inch where it should now lie (the
     // window itself is kept within the screen).
-    RECT suggested = {0, 0, Scale(FormWidth, 144), Scale(FormHeight, 144)};
+    RECT suggested = {0, 0, Scale(FormDesign::Width, 144), Scale(FormDesign::Height, 144)};
     ::SendMessageW(m_form->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
                    reinterpret_cast<LPARAM>(&suggested));
     ExpectLayout(*m_form, 144);
@@ -214,17 +220,158 @@ TEST_F(FormTest, TheFolderFieldTakesDropsAndTheBrowser) {
     EXPECT_THAT(refused.get(), ::testing::Not(::testing::IsEmpty()));
     EXPECT_EQ(WindowText(field), other.wstring() + L"\\");
 
-    // The browser (Alt+Down) starts at the folder shown: cancelled, it changes nothing; confirmed, the field
-    // shows the folder chosen.
+    // The browser (Alt+Down) starts at the folder shown, with a line that says what to pick: cancelled, it
+    // changes nothing; confirmed, the field shows the folder chosen. Either way the field has the focus
+    // after.
     ::SetFocus(field);
     auto cancelled = AnswerDialog(self, IDCANCEL);
     ::SendMessageW(field, WM_SYSKEYDOWN, VK_DOWN, 1 << 29);
-    EXPECT_THAT(cancelled.get(), ::testing::Not(::testing::IsEmpty()));
+    EXPECT_THAT(cancelled.get(),
+                ::testing::HasSubstr(L"Bitte den Ordner w\u00e4hlen, in den der Routenplaner"));
     EXPECT_EQ(WindowText(field), other.wstring() + L"\\");
+    EXPECT_EQ(::GetFocus(), field);
+    ::SetFocus(Control(IdPcList));
     auto confirmed = AnswerDialog(self, IDOK);
     ::SendMessageW(Control(IdFolderButton), BM_CLICK, 0, 0);
     EXPECT_THAT(confirmed.get(), ::testing::Not(::testing::IsEmpty()));
     EXPECT_EQ(WindowText(field), other.wstring());
+    EXPECT_EQ(::GetFocus(), field);
+}
+
+// The window behaves like a dialog: the focus starts on the first control of the tab order, the Tab key
+// follows the design's order with the folder button after the field, and the control that had the focus when
+// another window came to the front has it again when the window comes back.
+TEST_F(FormTest, TheFocusStartsOnTheFolderFieldFollowsTheTabOrderAndIsKept) {
+    Open();
+    m_form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == m_form->Handle(); }));
+    EXPECT_EQ(::GetFocus(), Control(IdFolderEdit));
+
+    const auto tab = [&](bool shift) {
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        ::SetKeyboardState(keys);
+        MSG msg = {::GetFocus(), WM_KEYDOWN, VK_TAB, 1, 0, {}};
+        EXPECT_TRUE(m_form->TranslateDialogMessage(msg));
+        keys[VK_SHIFT] = 0;
+        ::SetKeyboardState(keys);
+        return ::GetFocus();
+    };
+    std::vector<HWND> order;
+    for (int i = 0; i < 5; ++i) {
+        order.push_back(tab(false));
+    }
+    EXPECT_EQ(order, (std::vector<HWND>{Control(IdFolderButton), Control(IdDeviceList), Control(IdPcList),
+                                        Control(IdDeleteButton), Control(IdFolderEdit)}));
+    EXPECT_EQ(tab(true), Control(IdDeleteButton));
+    EXPECT_NE(::GetWindowLongW(Control(IdFolderButton), GWL_STYLE) & WS_TABSTOP, 0);
+
+    // Another window to the front (the error window) and back.
+    ::SetFocus(Control(IdPcList));
+    m_form->ShowError("Unbekannter Fehler");
+    ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == m_form->ErrorWindowHandle(); }));
+    ::SetActiveWindow(m_form->Handle());
+    EXPECT_EQ(::GetFocus(), Control(IdPcList));
+}
+
+// The folder button says what it does, and that Alt+Down does the same.
+TEST_F(FormTest, TheFolderButtonHasATooltip) {
+    Open();
+    struct Search {
+        HWND owner;
+        HWND tooltip;
+    } search{m_form->Handle(), nullptr};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM data) {
+            auto* wanted = reinterpret_cast<Search*>(data);
+            wchar_t className[64] = {};
+            ::GetClassNameW(window, className, 64);
+            if (std::wstring_view(className) == TOOLTIPS_CLASSW &&
+                ::GetWindow(window, GW_OWNER) == wanted->owner) {
+                wanted->tooltip = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    ASSERT_NE(search.tooltip, nullptr);
+    wchar_t text[128] = {};
+    TTTOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = m_form->Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(Control(IdFolderButton));
+    tool.lpszText = text;
+    ::SendMessageW(search.tooltip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+    EXPECT_STREQ(text, L"Ordner w\u00e4hlen (Alt+Unten)");
+}
+
+// A name wider than its list can be scrolled to; once no name is too wide, the scroll bar goes.
+TEST_F(FormTest, AListScrollsSidewaysWhereANameIsWider) {
+    Open();
+    ::ShowWindow(m_form->Handle(), SW_SHOWNORMAL);
+    const HWND list = Control(IdPcList);
+    const auto scrollBarShown = [&] { return (::GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL) != 0; };
+    m_form->AddItem(FormFace::FileList::Pc, "Route.txt");
+    EXPECT_FALSE(scrollBarShown());
+    const std::string longName(120, 'W');
+    m_form->AddItem(FormFace::FileList::Pc, longName + ".txt");
+    EXPECT_TRUE(scrollBarShown());
+    SCROLLINFO range = {};
+    range.cbSize = sizeof range;
+    range.fMask = SIF_RANGE;
+    ASSERT_TRUE(::GetScrollInfo(list, SB_HORZ, &range));
+    RECT client = {};
+    ::GetClientRect(list, &client);
+    EXPECT_GT(range.nMax - range.nMin + 1, client.right) << "the whole name can be scrolled into view";
+    m_form->RemoveItem(FormFace::FileList::Pc, 1);
+    EXPECT_FALSE(scrollBarShown());
+    m_form->AddItem(FormFace::FileList::Pc, longName + ".txt");
+    m_form->ClearItems(FormFace::FileList::Pc);
+    EXPECT_FALSE(scrollBarShown());
+}
+
+// A settings file may hold any size: the window never gets so small that a control is cut off.
+TEST_F(FormTest, ATinyStoredSizeStillShowsEveryControl) {
+    WriteFileBytes(m_settingsFolder / "Kalmo.ini", "[Mainform]\r\nNormPos=10,10,60,40\r\n");
+    Open();
+    m_form->Show();
+    RECT client = {};
+    ::GetClientRect(m_form->Handle(), &client);
+    for (const FormDesign::ControlDesign& design : FormDesign::Controls()) {
+        SCOPED_TRACE(design.name);
+        const RECT rect = RectInParent(Control(ControlId(design.control)));
+        EXPECT_LE(rect.right, client.right);
+        EXPECT_LE(rect.bottom, client.bottom);
+    }
+    // Nor can the user make it smaller.
+    ::SetWindowPos(m_form->Handle(), nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+    RECT smaller = {};
+    ::GetClientRect(m_form->Handle(), &smaller);
+    EXPECT_EQ(smaller.right, client.right);
+    EXPECT_EQ(smaller.bottom, client.bottom);
+}
+
+// A route list that another program holds open (an editor, a virus scanner) is reported as in use by another
+// program, as the system says it, not as a file Kalmo may not read.
+TEST_F(FormTest, ARouteListHeldOpenByAnotherProgramIsToldAsSuch) {
+    Open();
+    m_form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return m_form->Logic().FFileThread()->Watching(); }));
+    const fs::path route = m_routes / "Offen.txt";
+    // Written and held through one handle that shares nothing: the watcher sees it, nobody can read it.
+    const HANDLE held =
+        ::CreateFileW(route.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(held, "(1,2) bei X.\r\n", 14, &written, nullptr);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !WindowText(::GetDlgItem(m_form->ErrorWindowHandle(), IdErrorText)).empty(); }, 15s));
+    ::CloseHandle(held);
+    const std::wstring told = WindowText(::GetDlgItem(m_form->ErrorWindowHandle(), IdErrorText));
+    EXPECT_THAT(told, ::testing::HasSubstr(L"Offen.txt kann nicht ge\u00f6ffnet werden. " +
+                                           ToScreenText(Win32ErrorText(ERROR_SHARING_VIOLATION))));
 }
 
 TEST_F(FormTest, ClosingStoresPlacementAndFolder) {
@@ -284,12 +431,52 @@ TEST_F(FormTest, OneErrorWindowCountsRepeatedErrors) {
     EXPECT_EQ(WindowText(::GetDlgItem(errors, IdErrorText)),
               L"Datei C:\\a.txt kann nicht ge\u00f6ffnet werden. Zugriff verweigert (2\u00d7)\r\nUnbekannter "
               L"Fehler");
+    // A window of text to read: it can be made larger, not maximised.
+    EXPECT_EQ(::GetWindowLongW(errors, GWL_STYLE) & WS_MAXIMIZEBOX, 0);
 
     // Dismissed, it shows only what comes after.
     ::SendMessageW(errors, WM_COMMAND, IDCANCEL, 0);
     EXPECT_FALSE(::IsWindowVisible(errors));
     m_form->ShowError("Unbekannter Fehler");
     EXPECT_EQ(WindowText(::GetDlgItem(errors, IdErrorText)), L"Unbekannter Fehler");
+}
+
+// What the screen shows of a control.
+std::vector<BYTE> ShownPixels(HWND control) {
+    RECT rect = {};
+    ::GetWindowRect(control, &rect);
+    std::vector<BYTE> pixels;
+    EXPECT_TRUE(CopyScreen(rect, pixels));
+    return pixels;
+}
+
+// A label whose caption grows (or shrinks) shows the new caption whole: the same pixels as the label painted
+// afresh with it.
+TEST_F(FormTest, ALabelShowsItsWholeCaptionAfterEveryChange) {
+    Open();
+    // Shown without the logic's start: no tick sets a caption meanwhile.
+    ::ShowWindow(m_form->Handle(), SW_SHOWNORMAL);
+    struct Change {
+        FormFace::Caption label;
+        const char* before;
+        const char* after;
+    };
+    for (const Change& change :
+         {Change{FormFace::Caption::LastRoute, "\\SD CARD\\ITN\\b.itn", "\\SD CARD\\ITN\\Ammersee.itn"},
+          Change{FormFace::Caption::Connection, "connected", "not connected"},
+          Change{FormFace::Caption::Connection, "not connected", "connected"}}) {
+        SCOPED_TRACE(change.after);
+        const HWND label =
+            Control(change.label == FormFace::Caption::LastRoute ? IdLastRouteLabel : IdConnectionLabel);
+        m_form->SetCaption(change.label, change.before);
+        ::UpdateWindow(m_form->Handle());
+        m_form->SetCaption(change.label, change.after);
+        ::UpdateWindow(m_form->Handle());
+        const std::vector<BYTE> shown = ShownPixels(label);
+        ::RedrawWindow(m_form->Handle(), nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        EXPECT_TRUE(shown == ShownPixels(label)) << "the label shows what a fresh paint does not";
+    }
 }
 
 } // namespace

@@ -158,6 +158,64 @@ TEST_F(KalmoExeTest, CarriesRouteListsDeletesTickedFilesAndKeepsTheFolder) {
     EXPECT_EQ(kalmo.Wait(), 0);
 }
 
+std::wstring UpperCase(std::wstring text) {
+    ::CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// Started twice with one settings file (two clicks on the shortcut; the second here through another spelling
+// of the program's path), the second start ends at once and writes nothing, and the first one's window comes
+// back from the task bar to the front. A Kalmo in another folder has a settings file of its own, and runs.
+TEST_F(KalmoExeTest, ASecondStartBringsTheFirstWindowToTheFrontAndWritesNothing) {
+    const std::string before = "[Mainform]\r\nCB_DaveruroroPfad_Text=Eigene Dateien\r\n";
+    WriteFileBytes(m_program / "Kalmo.ini", before);
+    Process first(m_program / "Kalmo.exe", L"", m_program);
+    const HWND form = Start(first);
+    ASSERT_NE(form, nullptr);
+    ::PostMessageW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsIconic(form) != FALSE; }));
+
+    Process second(UpperCase((m_program / "Kalmo.exe").wstring()), L"", m_work.Path());
+    EXPECT_EQ(second.Wait(10000), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsIconic(form) && ::GetForegroundWindow() == form; }))
+        << "minimised: " << ::IsIconic(form) << ", in front: " << (::GetForegroundWindow() == form);
+    EXPECT_EQ(ReadFileBytes(m_program / "Kalmo.ini"), before);
+
+    const fs::path elsewhere = m_work.Path() / "Anderes Kalmo";
+    fs::create_directories(elsewhere);
+    fs::copy_file(m_program / "Kalmo.exe", elsewhere / "Kalmo.exe");
+    Process other(elsewhere / "Kalmo.exe", L"", elsewhere);
+    const HWND otherForm = Start(other);
+    EXPECT_NE(otherForm, nullptr);
+    EXPECT_NE(otherForm, form);
+
+    for (const auto& [process, window] : {std::pair{&first, form}, std::pair{&other, otherForm}}) {
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(process->Wait(), 0);
+    }
+    // The first one alone wrote its settings, at its end.
+    EXPECT_THAT(ReadFileBytes(m_program / "Kalmo.ini"), ::testing::HasSubstr("\r\nNormPos="));
+}
+
+// Started at the same moment, exactly one of them runs.
+TEST_F(KalmoExeTest, OfTwoStartedTogetherExactlyOneRuns) {
+    Process one(m_program / "Kalmo.exe", L"", m_program);
+    Process two(m_program / "Kalmo.exe", L"", m_program);
+    const Process* ended = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        ended = ::WaitForSingleObject(one.Handle(), 0) == WAIT_OBJECT_0   ? &one
+                : ::WaitForSingleObject(two.Handle(), 0) == WAIT_OBJECT_0 ? &two
+                                                                          : nullptr;
+        return ended != nullptr;
+    }));
+    EXPECT_EQ(ended->Wait(0), 0);
+    const Process& running = ended == &one ? two : one;
+    const HWND form = Start(running);
+    ASSERT_NE(form, nullptr);
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(running.Wait(), 0);
+}
+
 // Where Linux tells it on standard error, Kalmo.exe shows a message box: the settings of this run are lost,
 // the file stays as it was, and the program ends normally.
 TEST_F(KalmoExeTest, ASettingsFileThatCannotBeWrittenIsToldInAMessageBox) {

@@ -25,7 +25,8 @@ private:
     Interface* m_pointer = nullptr;
 };
 
-// The pixels of the screen inside rect, rows top to bottom, 4 bytes (B, G, R, unused) each.
+} // namespace
+
 bool CopyScreen(const RECT& rect, std::vector<BYTE>& pixels) {
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
@@ -59,6 +60,8 @@ bool CopyScreen(const RECT& rect, std::vector<BYTE>& pixels) {
     ::ReleaseDC(nullptr, screen);
     return copied;
 }
+
+namespace {
 
 bool EncodePng(HWND window, const std::wstring& path);
 

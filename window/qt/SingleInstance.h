@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <string>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace kalmo {
+
+// One Kalmo per settings file. A second Kalmo with the same Kalmo.ini would convert and upload beside the
+// first, and whichever ended last would write its folder over one the user picked in the other: a second
+// start brings the running window to the front instead and ends without writing anything.
+//
+// The running one holds a lock on a file beside the settings file ("Kalmo.ini.lock", flock: the system
+// releases it when the process ends in any way, so a crashed Kalmo never keeps the next one out) and listens
+// on a local socket whose name is made from the settings file's full path (in the abstract namespace: no
+// file to be left behind). A later start that finds the lock taken asks over the socket for the window to
+// come to the front. Where the lock file cannot be made (a read-only program folder) the socket's name alone
+// keeps a second Kalmo on this computer out.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    // settingsFile: the full path of Kalmo.ini.
+    explicit SingleInstance(const std::string& settingsFile, QObject* parent = nullptr);
+    // Stops listening, then removes the lock file and releases the lock.
+    ~SingleInstance() override;
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    enum class Start {
+        First,     // this is the one Kalmo with the settings file: it goes on
+        Activated, // another one runs and brought its window to the front: this one ends
+        NoAnswer,  // another one holds the settings file but did not answer: this one ends all the same
+    };
+    // Claims the settings file, or asks the Kalmo that holds it to come to the front. Waits a few seconds at
+    // most: for one that is still starting to answer, or for one that is just ending to let go.
+    Start Claim();
+
+signals:
+    // A later start asked for the window.
+    void ActivationRequested();
+
+private:
+    enum class Lock { Taken, Held, Impossible };
+    enum class Listening { Yes, Taken, No };
+    Lock TakeLock();
+    // Taken: another process listens on the name.
+    Listening Listen();
+    bool AskToActivate() const;
+    void Answer();
+    void Serve(QLocalSocket* socket);
+    void ReleaseLock();
+
+    std::string m_lockPath;
+    QString m_socketName;
+    int m_lockFd = -1;
+    QLocalServer* m_server = nullptr;
+};
+
+} // namespace kalmo
