@@ -2,6 +2,7 @@
 // this process with messages, as a person would click. A route list written into the watched folder arrives
 // on the handheld as the itinerary kalmo-itn makes of it; ticked files are deleted; a folder picked in the
 // browser is stored when the window closes, and the next start watches it.
+#include "tests/support/WineDriveLetter.h"
 #include "tests/window/win32/ProgramDriver.h"
 #include "tests/window/win32/Screenshot.h"
 #include "tests/window/win32/WindowDriver.h"
@@ -265,6 +266,42 @@ TEST_F(KalmoExeTest, A32BitRemoteApiLibraryIsToldOnce) {
     // Two more ticks add nothing, not even a count.
     EXPECT_FALSE(WaitUntil([&] { return ErrorText(kalmo) != told; }, 2500ms));
     EXPECT_EQ(WindowText(::GetDlgItem(form, IdConnectionLabel)), L"not connected");
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(kalmo.Wait(), 0);
+}
+
+// No handheld, and a navigator's card appears as a drive letter while Kalmo.exe runs: the route list that
+// waits reaches its ITN folder, the window shows the drive's folder, and when the letter goes, "not
+// connected".
+TEST_F(KalmoExeTest, ANavigatorOnADriveLetterGetsTheWaitingRouteList) {
+    WineDriveLetter letter;
+    if (const std::string reason = letter.Unavailable(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    const std::string expected = Expected();
+    fs::remove_all(m_device);
+    const fs::path card = m_work.Path() / "Karte";
+    fs::create_directories(card / "ITN");
+    Process kalmo(m_program / "Kalmo.exe", L"", m_program);
+    const HWND form = Start(kalmo);
+    ASSERT_NE(form, nullptr);
+    fs::copy_file(KALMO_SAMPLE, m_program / "Eigene Dateien" / "Route.txt");
+    const HWND connection = ::GetDlgItem(form, IdConnectionLabel);
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(connection) == L"not connected"; }));
+
+    letter.Plug(card);
+    const std::wstring folder = letter.Root() + L"ITN";
+    ASSERT_TRUE(WaitUntil([&] {
+        return fs::exists(card / "ITN" / "Route.itn") &&
+               ReadFileBytes(card / "ITN" / "Route.itn") == expected;
+    })) << Shown(form);
+    EXPECT_EQ(WindowText(connection), L"connected");
+    EXPECT_EQ(WindowText(::GetDlgItem(form, IdDevicePathLabel)), folder);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return WindowText(::GetDlgItem(form, IdLastRouteLabel)) == folder + L"\\Route.itn"; }));
+
+    letter.Unplug();
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(connection) == L"not connected"; }));
     ::PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(kalmo.Wait(), 0);
 }
