@@ -1,0 +1,34 @@
+// Kalmo as a Linux user has it: no handheld library at all, and a TomTom's card plugged in as a FAT drive (an
+// image mounted through FUSE in the test program's own mount namespace, which the program inherits).
+#include "tests/device/FatDrive.h"
+#include "tests/program/KalmoProcess.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace kalmo::test {
+namespace {
+
+TEST(NavigatorEndToEndTest, WithoutRapiDllARouteListReachesThePluggedInNavigator) {
+    if (const std::string reason = FatDrivesUnavailable(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    KalmoProcess kalmo;
+    kalmo.withLibrary = false;
+    FatDrive drive(kalmo.Folder() / "media" / "TOMTOM");
+    drive.Prepare({"ITN"});
+    ASSERT_NO_THROW(kalmo.Start());
+    WriteFile(kalmo.RouteFolder() / "Route.txt", Route);
+    drive.Mount();
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(drive.Path("ITN/Route.itn")) == Itinerary; }, 20s));
+    EXPECT_EQ(drive.Eject(), 0) << "the drive was busy right after the route arrived";
+
+    const int status = kalmo.Stop(SIGTERM);
+    ASSERT_NE(status, -1) << "Kalmo did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(kalmo.ErrorOutput(), "");
+}
+
+} // namespace
+} // namespace kalmo::test
