@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/device/Standin.h"
+#include "tests/support/Standin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Writing onto a FAT drive that fails: full, or pulled out in the middle of a write.
 #include "device/WriteDriveFile.h"
-#include "tests/device/FatDrive.h"
-#include "tests/intake/TempFolder.h"
+#include "tests/support/FatDrive.h"
+#include "tests/support/TempFolder.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // The drive monitor on Windows, under Wine: a drive letter that appears and goes while it runs. Wine's letter
 // made while it runs is one GetLogicalDrives never lists: the monitor asks each letter itself.
 #include "device/TDriveMonitor.h"
-#include "tests/intake/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WineDriveLetter.h"
 
 #include <filesystem>

@@ -2,9 +2,9 @@
 // folder, ejecting and pulling.
 #include "device/TDriveMonitor.h"
 #include "device/WriteDriveFile.h"
-#include "tests/device/FatDrive.h"
-#include "tests/intake/TempFolder.h"
-#include "tests/intake/TestWait.h"
+#include "tests/support/FatDrive.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestWait.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,6 +1,6 @@
 // A load that failed is tried again by the next call: the library put beside the program later is found.
 #include "device/RApi.h"
-#include "tests/device/Standin.h"
+#include "tests/support/Standin.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

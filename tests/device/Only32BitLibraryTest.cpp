@@ -4,7 +4,7 @@
 // the installer's test.
 #include "device/RApi.h"
 #include "device/TPDAConnectThread.h"
-#include "tests/device/Standin.h"
+#include "tests/support/Standin.h"
 
 #include <filesystem>
 #include <fstream>

@@ -3,7 +3,7 @@
 #include "device/TPDAConnectThread.h"
 #include "device/WriteDeviceFile.h"
 #include "tests/device/DeviceTest.h"
-#include "tests/intake/TestWait.h"
+#include "tests/support/TestWait.h"
 
 namespace kalmo {
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/Event.h"
 #include "platform/WideText.h"
 #include "tests/device/DeviceTest.h"
-#include "tests/intake/TestWait.h"
+#include "tests/support/TestWait.h"
 
 #include <filesystem>
 #include <fstream>

@@ -4,7 +4,7 @@
 #include "device/WriteDeviceFile.h"
 #include "tests/device/CaseLabel.h"
 #include "tests/device/DeviceTest.h"
-#include "tests/intake/TestWait.h"
+#include "tests/support/TestWait.h"
 
 #include <filesystem>
 #include <memory>

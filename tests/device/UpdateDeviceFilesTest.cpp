@@ -1,6 +1,6 @@
 // The monitor's merge of the names a search found into its list, on a monitor that is not running.
 #include "device/TPDAConnectThread.h"
-#include "tests/device/Standin.h"
+#include "tests/support/Standin.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

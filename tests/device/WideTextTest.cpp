@@ -1,7 +1,7 @@
 #include "platform/WideText.h"
 
 #include "tests/device/CaseLabel.h"
-#include "tests/device/Standin.h"
+#include "tests/support/Standin.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "platform/FileSystem.h"
 #include "tests/device/CaseLabel.h"
-#include "tests/intake/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <cerrno>
 #include <filesystem>

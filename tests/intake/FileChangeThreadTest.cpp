@@ -1,7 +1,7 @@
 #include "intake/TFileChangeThread.h"
 #include "platform/FileSystem.h"
-#include "tests/intake/TempFolder.h"
-#include "tests/intake/TestWait.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestWait.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "intake/UThreadStringList.h"
 #include "platform/TextCompare.h"
-#include "tests/intake/NarrowText.h"
-#include "tests/intake/TestWait.h"
+#include "tests/support/NarrowText.h"
+#include "tests/support/TestWait.h"
 
 #include <fstream>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "platform/ConsoleText.h"
 
-#include "tests/intake/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
 #include <fstream>

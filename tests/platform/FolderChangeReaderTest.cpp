@@ -1,7 +1,7 @@
 #include "platform/FolderChangeReader.h"
 
 #include "platform/WideText.h"
-#include "tests/intake/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "platform/TextCompare.h"
 
-#include "tests/intake/NarrowText.h"
+#include "tests/support/NarrowText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/WorkerThread.h"
 
-#include "tests/intake/TestWait.h"
+#include "tests/support/TestWait.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // settings file, the exit status and the processor time the system accounts to the process. What each
 // itinerary must hold is what kalmo-itn makes of its route list.
 
-#include "tests/program/KalmoProcess.h"
+#include "tests/support/KalmoProcess.h"
 
 #include <algorithm>
 #include <csignal>

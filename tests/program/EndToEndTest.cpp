@@ -1,7 +1,7 @@
 // Kalmo as the user starts it: a route list written into its folder arrives on the handheld as an itinerary,
 // and each of the closing signals ends the program as its close box does.
 
-#include "tests/program/KalmoProcess.h"
+#include "tests/support/KalmoProcess.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Kalmo on an X server, driven as a user drives it, with keys from outside: the route folder is picked in the
 // folder browser while the program runs.
 
-#include "tests/program/KalmoProcess.h"
+#include "tests/support/KalmoProcess.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 // After the user picks another folder the watcher still watches the first one, as the notice says. A route
 // list written there arrives as itself; it was uploaded as the file of the same name in the folder picked.
-TEST(FolderPickTest, ARouteListFromTheWatchedFolderKeepsItsFolderAfterAnotherIsPicked) {
+TEST(XcbFolderPickTest, ARouteListFromTheWatchedFolderKeepsItsFolderAfterAnotherIsPicked) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     KalmoProcess kalmo;
     kalmo.onScreen = true;

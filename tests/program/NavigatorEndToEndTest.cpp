@@ -1,7 +1,7 @@
 // Kalmo as a Linux user has it: no handheld library at all, and a TomTom's card plugged in as a FAT drive (an
 // image mounted through FUSE in the test program's own mount namespace, which the program inherits).
-#include "tests/device/FatDrive.h"
-#include "tests/program/KalmoProcess.h"
+#include "tests/support/FatDrive.h"
+#include "tests/support/KalmoProcess.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // its own, looked at only through the files on both sides, its settings file, its standard error and what the
 // system tells about the process.
 
-#include "tests/program/KalmoProcess.h"
+#include "tests/support/KalmoProcess.h"
 
 #include <csignal>
 #include <fstream>

@@ -2,7 +2,7 @@
 // once, having written and started nothing, and the first goes on and alone writes the settings file at its
 // end. Neither a killed first Kalmo nor a lock that cannot be made keeps a later start out.
 
-#include "tests/program/KalmoProcess.h"
+#include "tests/support/KalmoProcess.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

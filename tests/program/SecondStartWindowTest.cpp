@@ -2,7 +2,7 @@
 // first one's window comes to the front. Without a window manager nothing activates a window by itself, so
 // the keyboard focus shows who did.
 
-#include "tests/program/KalmoProcess.h"
+#include "tests/support/KalmoProcess.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 namespace kalmo::test {
 namespace {
 
-TEST(SecondStartWindowTest, TheSecondStartBringsTheFirstWindowToTheFront) {
+TEST(XcbSecondStartTest, TheSecondStartBringsTheFirstWindowToTheFront) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     KalmoProcess first;
     first.onScreen = true;

@@ -2,7 +2,7 @@
 // file appears beside the program at the end of the first run, and the next run watches the folder stored in
 // it.
 
-#include "tests/program/KalmoProcess.h"
+#include "tests/support/KalmoProcess.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

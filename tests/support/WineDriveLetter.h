@@ -4,7 +4,7 @@
 // letter to a folder through a link in its prefix ("dosdevices/m:"). Such a letter, made while Wine runs, is
 // one GetLogicalDrives never lists, though every call on the drive reaches the folder and GetDriveType calls
 // it a fixed drive.
-#include "tests/intake/TestWait.h"
+#include "tests/support/TestWait.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "bench/RouteGenerator.h"
 #include "conversion/ItineraryFormat.h"
 #include "conversion/RouteConversion.h"
-#include "tests/intake/TempFolder.h"
 #include "tests/support/RouteText.h"
+#include "tests/support/TempFolder.h"
 
 #include <cerrno>
 #include <chrono>

@@ -3,9 +3,9 @@
 #include "device/TPDAConnectThread.h"
 #include "intake/TFileChangeThread.h"
 #include "settings/IniFileStorage.h"
-#include "tests/device/Standin.h"
-#include "tests/intake/TempFolder.h"
-#include "tests/intake/TestWait.h"
+#include "tests/support/Standin.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestWait.h"
 #include "tests/window/RecordingFace.h"
 #include "window/FormLogic.h"
 

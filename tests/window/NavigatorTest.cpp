@@ -1,7 +1,7 @@
 // The window's logic with navigators mounted as a drive: FAT images mounted through FUSE in the test
 // program's own mount namespace, beside the stand-in handheld.
 #include "device/TDriveMonitor.h"
-#include "tests/device/FatDrive.h"
+#include "tests/support/FatDrive.h"
 #include "tests/support/RouteText.h"
 #include "tests/window/LogicFixture.h"
 

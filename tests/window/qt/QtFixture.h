@@ -1,8 +1,8 @@
 #pragma once
 
 #include "settings/IniFileStorage.h"
-#include "tests/device/Standin.h"
-#include "tests/intake/TempFolder.h"
+#include "tests/support/Standin.h"
+#include "tests/support/TempFolder.h"
 #include "window/qt/UDaveruroro.h"
 
 #include <QListWidget>

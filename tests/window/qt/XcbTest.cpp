@@ -97,13 +97,3 @@ TEST_F(XcbTest, WindowIsShownDrawnAndDrivenByKeys) {
 
 } // namespace
 } // namespace kalmo::test
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) {
-        return RUN_ALL_TESTS();
-    }
-    std::setlocale(LC_ALL, "");
-    QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,7 +4,7 @@
 #include "intake/TFileChangeThread.h"
 #include "platform/SystemError.h"
 #include "settings/IniFileStorage.h"
-#include "tests/device/Standin.h"
+#include "tests/support/Standin.h"
 #include "tests/window/win32/Screenshot.h"
 #include "tests/window/win32/WindowDriver.h"
 #include "window/FormLogic.h"

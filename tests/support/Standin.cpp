@@ -1,4 +1,4 @@
-#include "tests/device/Standin.h"
+#include "tests/support/Standin.h"
 
 #include "platform/Utf8.h"
 

@@ -1,4 +1,4 @@
-#include "tests/device/FatDrive.h"
+#include "tests/support/FatDrive.h"
 
 #include <cerrno>
 #include <chrono>
