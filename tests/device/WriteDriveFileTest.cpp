@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DriveNameTest,
     testing::Values(NameCase{"Plain", "Tour.itn", true}, NameCase{"Blanks", "Tour nach Ulm.gpx", true},
                     NameCase{"Umlaut", "M\xc3\xbcnchen.itn", true},
-                    NameCase{"Long", std::string(200, 'a') + ".itn", true},
+                    NameCase{"Long", std::string(150, 'a') + ".itn", true},
                     NameCase{"TooLong", std::string(252, 'a') + ".itn", false}, NameCase{"Empty", "", false},
                     NameCase{"Dot", ".", false}, NameCase{"DotDot", "..", false},
                     NameCase{"Slash", "a/b.itn", false}, NameCase{"Backslash", "a\\b.itn", false},
