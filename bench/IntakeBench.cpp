@@ -128,11 +128,11 @@ void LookUp(int lines) {
         found += list.IndexOf(name);
     }
     const double hashedEach = Ms(Clock::now() - t0) * 1000 / lines;
-    constexpr int kSample = 100;
+    constexpr int SampleSize = 100;
     t0 = Clock::now();
     long mismatches = 0;
-    for (int k = 0; k < kSample; ++k) {
-        const int wanted = k * lines / kSample;
+    for (int k = 0; k < SampleSize; ++k) {
+        const int wanted = k * lines / SampleSize;
         int at = -1;
         for (std::size_t i = 0; i < names.size() && at < 0; ++i) {
             if (kalmo::SameText(names[i], names[static_cast<std::size_t>(wanted)])) {
@@ -141,7 +141,7 @@ void LookUp(int lines) {
         }
         mismatches += at == list.IndexOf(names[static_cast<std::size_t>(wanted)]) ? 0 : 1;
     }
-    const double linearEach = Ms(Clock::now() - t0) * 1000 / kSample;
+    const double linearEach = Ms(Clock::now() - t0) * 1000 / SampleSize;
     std::printf("IndexOf in %d lines: %.3f us per look-up; plain scan %.1f us per look-up; ratio %.0fx%s\n",
                 lines, hashedEach, linearEach, linearEach / hashedEach,
                 mismatches == 0 && found > 0 ? "" : "  MISMATCH");

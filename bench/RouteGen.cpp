@@ -13,8 +13,9 @@
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (!(((mode == "route" || mode == "line") && argc == 4) || (mode == "waypoints" && argc == 5))) {
-        std::fprintf(stderr,
-                     "usage: kalmo_route_gen route MEGABYTES FILE | waypoints COUNT FILE CSV | line MEGABYTES FILE\n");
+        std::fprintf(
+            stderr,
+            "usage: kalmo_route_gen route MEGABYTES FILE | waypoints COUNT FILE CSV | line MEGABYTES FILE\n");
         return 2;
     }
     kalmo::bench::RouteGenerator generator(42);
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
         route << lead;
         const std::string filler(1 << 20, 'x');
         for (std::size_t written = lead.size(); written < total; written += filler.size()) {
-            route.write(filler.data(), static_cast<std::streamsize>(std::min(filler.size(), total - written)));
+            route.write(filler.data(),
+                        static_cast<std::streamsize>(std::min(filler.size(), total - written)));
         }
         return route ? 0 : 1;
     }
@@ -48,7 +50,9 @@ int main(int argc, char** argv) {
         const std::int32_t lat = generator.Coordinate(47, 54);
         const std::string name = "WP" + std::to_string(i);
         route << "bei Punkt (" << lon << ',' << lat << ") " << name << ".\r\n";
-        auto degrees = [](std::int32_t v) { return v / 100000 + (v / 1000 % 100) / 60.0 + (v % 1000) / 36000.0; };
+        auto degrees = [](std::int32_t v) {
+            return v / 100000 + (v / 1000 % 100) / 60.0 + (v % 1000) / 36000.0;
+        };
         char line[96];
         std::snprintf(line, sizeof line, "%.6f,%.6f,%s\n", degrees(lat), degrees(lon), name.c_str());
         csv << line;

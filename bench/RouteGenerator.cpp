@@ -6,8 +6,10 @@
 namespace kalmo::bench {
 namespace {
 
+// clang-format off
 constexpr std::array<std::string_view, 6> Places = {"Ulm.", "Hauptstr.", "Neu-Ulm S\xf6" "flingen.",
                                                      "Am Markt.", "Augsburg Hbf.", "Gasthof Zum L\xf6we."};
+// clang-format on
 constexpr std::array<std::string_view, 4> WayPointLeads = {"bei Abzweig ", "weiter bei Ort ", "Start bei ",
                                                            "Rast bei Gasthof "};
 constexpr std::array<std::string_view, 4> OtherLines = {"rechts abbiegen bei Kreuzung ", "links halten ",

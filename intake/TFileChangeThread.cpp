@@ -11,13 +11,13 @@ namespace kalmo {
 namespace {
 
 // A read that failed is tried again after this pause, never at once: a failure that persists must not spin.
-constexpr std::chrono::milliseconds kReadFailurePause(1000);
+constexpr std::chrono::milliseconds ReadFailurePause(1000);
 // How often a folder that is not there is looked for.
-constexpr std::chrono::milliseconds kMissingFolderPause(1000);
+constexpr std::chrono::milliseconds MissingFolderPause(1000);
 
 // A route list is queued once its writer is done with it: on the close after writing, not on the creation or
 // each write, so that the window never takes up a half-written list; renamings and removals count as well.
-constexpr std::initializer_list<FolderChangeKind> kWatchedChanges = {
+constexpr std::initializer_list<FolderChangeKind> WatchedChanges = {
     FolderChangeKind::Written, FolderChangeKind::RenamedTo, FolderChangeKind::RenamedFrom,
     FolderChangeKind::Removed};
 
@@ -27,13 +27,13 @@ bool IsRouteListName(const std::string& name) {
     if (dot == std::string::npos || name.size() - dot != 4) {
         return false;
     }
-    static constexpr char kUpper[] = ".TXT";
+    static constexpr char Upper[] = ".TXT";
     for (std::size_t i = 0; i < 4; ++i) {
         char c = name[dot + i];
         if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
         }
-        if (c != kUpper[i]) {
+        if (c != Upper[i]) {
             return false;
         }
     }
@@ -128,13 +128,13 @@ void TFileChangeThread::Execute() {
 
 bool TFileChangeThread::OpenWhenThere(bool& waited) {
     while (!Terminated() && !m_dirHandle.Cancelled()) {
-        if (m_dirHandle.Open(m_openedPath, kWatchedChanges)) {
+        if (m_dirHandle.Open(m_openedPath, WatchedChanges)) {
             return true;
         }
         m_openError = errno;
         m_state = errno == ENOENT ? FolderState::Missing : FolderState::Unwatchable;
         waited = true;
-        SleepUnlessTerminated(kMissingFolderPause);
+        SleepUnlessTerminated(MissingFolderPause);
     }
     return false;
 }
@@ -146,7 +146,7 @@ bool TFileChangeThread::Watch(TThreadStringList& queue) {
         case FolderReadResult::Cancelled:
             return false;
         case FolderReadResult::Failed:
-            SleepUnlessTerminated(kReadFailurePause);
+            SleepUnlessTerminated(ReadFailurePause);
             continue;
         case FolderReadResult::Changes:
             break;

@@ -36,9 +36,9 @@ private:
 
 enum class WaitResult { Signalled, Stopped, TimedOut, Failed };
 
-// Waits until handle is signalled (a descriptor: readable) or stop is set (Stopped, which wins when both hold),
-// or the time is up (a negative time waits without limit). An error or hang-up on a descriptor counts as
-// Signalled: the read that follows reports it. Failed only when the wait itself fails (a handle that is no
+// Waits until handle is signalled (a descriptor: readable) or stop is set (Stopped, which wins when both
+// hold), or the time is up (a negative time waits without limit). An error or hang-up on a descriptor counts
+// as Signalled: the read that follows reports it. Failed only when the wait itself fails (a handle that is no
 // longer valid, for example).
 WaitResult WaitForSignal(WaitHandle handle, const Event& stop, std::chrono::milliseconds timeout);
 

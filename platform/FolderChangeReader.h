@@ -42,18 +42,18 @@ enum class FolderReadResult {
     Failed,    // the read failed; errno tells why
 };
 
-// Change reads on one folder (not its subfolders): on inotify, or on Windows with ReadDirectoryChangesW. Open,
-// Read, ListFiles and Close belong to one thread, the watching one; Cancel may come from any thread and ends a
-// blocked Read at once. Cancelling never closes a descriptor or handle, so that no other thread can be
+// Change reads on one folder (not its subfolders): on inotify, or on Windows with ReadDirectoryChangesW.
+// Open, Read, ListFiles and Close belong to one thread, the watching one; Cancel may come from any thread and
+// ends a blocked Read at once. Cancelling never closes a descriptor or handle, so that no other thread can be
 // waiting on one that is closed under it (and perhaps reused): the owner closes them, in Close or the
 // destructor, after its last read.
 //
 // What Windows reports differs in three ways. It has no "closed after writing" record: a data change is
 // reported as Written (and as Modified, when asked for), so a file still being written is reported again on
-// each later change; a new name is reported as Written too (after Created), since a file moved in from another
-// folder arrives only as a new name. Whether a name is a subfolder is known only while the name exists when the read
-// returns (so never for Removed and RenamedFrom). The folder's removal or move is noticed within a second
-// while no change comes (the system reports neither in every case).
+// each later change; a new name is reported as Written too (after Created), since a file moved in from
+// another folder arrives only as a new name. Whether a name is a subfolder is known only while the name
+// exists when the read returns (so never for Removed and RenamedFrom). The folder's removal or move is
+// noticed within a second while no change comes (the system reports neither in every case).
 class FolderChangeReader {
 public:
     FolderChangeReader(); // throws std::system_error when the system cannot make an event
@@ -66,9 +66,13 @@ public:
     // empty).
     bool Open(const std::string& path, std::initializer_list<FolderChangeKind> kinds);
 #ifdef _WIN32
-    bool IsOpen() const { return m_folder.load() != nullptr; } // any thread
+    bool IsOpen() const {
+        return m_folder.load() != nullptr;
+    } // any thread
 #else
-    bool IsOpen() const { return m_inotifyFd.load() >= 0; } // any thread
+    bool IsOpen() const {
+        return m_inotifyFd.load() >= 0;
+    } // any thread
 #endif
     // Blocks until the system reports changes, Cancel() is called or stop is set. The cancel and the stop win
     // over pending changes, which stay pending for a later read.
@@ -80,10 +84,14 @@ public:
 
     // Any thread: ends a blocked Read and makes every later Read return Cancelled at once.
     void Cancel();
-    bool Cancelled() const { return m_cancel.IsSet(); }
+    bool Cancelled() const {
+        return m_cancel.IsSet();
+    }
 
     // Reads attempted since construction: a figure for tests and diagnostics (a busy loop shows here).
-    std::uint64_t ReadCount() const { return m_readCount.load(); }
+    std::uint64_t ReadCount() const {
+        return m_readCount.load();
+    }
 
 private:
 #ifdef _WIN32
@@ -92,8 +100,8 @@ private:
     void FinishPendingRead();
     void CollectRecords(FolderChangeBatch& batch, unsigned long bytes) const;
 
-    // The folder's handle, null while closed. Changed by the owner only; atomic so that IsOpen may be asked on
-    // any thread.
+    // The folder's handle, null while closed. Changed by the owner only; atomic so that IsOpen may be asked
+    // on any thread.
     std::atomic<void*> m_folder{nullptr};
     std::unique_ptr<PendingRead> m_read;
 #else

@@ -12,7 +12,7 @@ public:
     QuietDriveErrors& operator=(const QuietDriveErrors&) = delete;
 
 private:
-    unsigned long m_previous = 0;
+    [[maybe_unused]] unsigned long m_previous = 0; // the mode to go back to (Windows)
 };
 
 } // namespace kalmo

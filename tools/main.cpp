@@ -13,12 +13,12 @@ int main(int argc, char** argv) {
     // A closed pipe on the output is an ordinary write error, reported like any other.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    constexpr int standardInput = 0;
-    constexpr int standardOutput = 1;
-    constexpr int standardError = 2;
+    constexpr int StandardInput = 0;
+    constexpr int StandardOutput = 1;
+    constexpr int StandardError = 2;
     // Route lists and itineraries are bytes: no line end may be rewritten on the way in or out.
-    kalmo::UseBinaryMode(standardInput);
-    kalmo::UseBinaryMode(standardOutput);
-    return kalmo::RunItnCommand(std::vector<std::string>(argv + 1, argv + argc), standardOutput,
-                                standardError);
+    kalmo::UseBinaryMode(StandardInput);
+    kalmo::UseBinaryMode(StandardOutput);
+    return kalmo::RunItnCommand(std::vector<std::string>(argv + 1, argv + argc), StandardOutput,
+                                StandardError);
 }

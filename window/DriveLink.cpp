@@ -40,8 +40,8 @@ bool DriveLink::Accepts(const std::string& folder, const std::string& name) cons
 
 DeviceLink::WriteResult DriveLink::Write(const std::string& folder, const std::string& name,
                                          const std::vector<std::string>& pieces) {
-    // The monitor lists the new file at its next pass, as the handheld's does; asking it to look at once would
-    // have it read the drive just when the user may eject it after seeing the route arrive.
+    // The monitor lists the new file at its next pass, as the handheld's does; asking it to look at once
+    // would have it read the drive just when the user may eject it after seeing the route arrive.
     const DriveWriteResult result = WriteDriveFile(folder, name, pieces);
     if (result.Written()) {
         return {};
@@ -56,8 +56,8 @@ bool DriveLink::Delete(const std::string& folder, const std::string& name) {
 }
 
 const DeviceLink::Words& DriveLink::Called() const {
-    static constexpr Words words{"dem Navigationsgerät", "das Navigationsgerät", "das Navigationsgerät"};
-    return words;
+    static constexpr Words Naming{"dem Navigationsgerät", "das Navigationsgerät", "das Navigationsgerät"};
+    return Naming;
 }
 
 } // namespace kalmo

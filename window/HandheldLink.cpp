@@ -61,8 +61,8 @@ bool HandheldLink::Delete(const std::string& folder, const std::string& name) {
 }
 
 const DeviceLink::Words& HandheldLink::Called() const {
-    static constexpr Words words{"dem Pocket PC", "den Pocket PC", "der Pocket PC"};
-    return words;
+    static constexpr Words Naming{"dem Pocket PC", "den Pocket PC", "der Pocket PC"};
+    return Naming;
 }
 
 } // namespace kalmo

@@ -16,9 +16,9 @@ namespace {
 
 // Room for many records per read: a burst of changes costs few system calls. Each record is at most
 // sizeof(inotify_event) + NAME_MAX + 1 bytes, so one always fits.
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t BufferSize = 64 * 1024;
 
-constexpr std::uint32_t kGoneMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+constexpr std::uint32_t GoneMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
 std::uint32_t InotifyMask(FolderChangeKind kind) {
     switch (kind) {
@@ -39,10 +39,10 @@ std::uint32_t InotifyMask(FolderChangeKind kind) {
 }
 
 bool KindOf(std::uint32_t mask, FolderChangeKind& kind) {
-    static constexpr FolderChangeKind kinds[] = {FolderChangeKind::Written,     FolderChangeKind::RenamedTo,
-                                                 FolderChangeKind::RenamedFrom, FolderChangeKind::Removed,
-                                                 FolderChangeKind::Created,     FolderChangeKind::Modified};
-    for (const FolderChangeKind k : kinds) {
+    static constexpr FolderChangeKind Preferred[] = {
+        FolderChangeKind::Written, FolderChangeKind::RenamedTo, FolderChangeKind::RenamedFrom,
+        FolderChangeKind::Removed, FolderChangeKind::Created,   FolderChangeKind::Modified};
+    for (const FolderChangeKind k : Preferred) {
         if ((mask & InotifyMask(k)) != 0) {
             kind = k;
             return true;
@@ -60,7 +60,7 @@ void FolderChangeBatch::Clear() {
 }
 
 // Records are copied out of the buffer before use, so it needs no particular alignment.
-FolderChangeReader::FolderChangeReader() : m_buffer(std::make_unique<char[]>(kBufferSize)) {}
+FolderChangeReader::FolderChangeReader() : m_buffer(std::make_unique<char[]>(BufferSize)) {}
 
 FolderChangeReader::~FolderChangeReader() {
     Close();
@@ -110,7 +110,7 @@ FolderReadResult FolderChangeReader::Read(FolderChangeBatch& batch, const Event&
         if ((fds[0].revents | fds[1].revents) != 0) {
             return FolderReadResult::Cancelled;
         }
-        const ssize_t count = ::read(fd, m_buffer.get(), kBufferSize);
+        const ssize_t count = ::read(fd, m_buffer.get(), BufferSize);
         if (count < 0) {
             if (errno == EINTR || errno == EAGAIN) {
                 continue; // woken without a record: wait again
@@ -127,7 +127,7 @@ FolderReadResult FolderChangeReader::Read(FolderChangeBatch& batch, const Event&
                 batch.overflow = true;
                 continue;
             }
-            if ((event.mask & kGoneMask) != 0) {
+            if ((event.mask & GoneMask) != 0) {
                 batch.gone = true;
                 continue;
             }

@@ -12,7 +12,7 @@ namespace kalmo {
 namespace {
 
 // Older consoles take only so much in one call.
-constexpr std::size_t kLargestConsoleWrite = 8192;
+constexpr std::size_t LargestConsoleWrite = 8192;
 
 void AppendAnsi(std::wstring& out, std::string_view run) {
     if (run.empty()) {
@@ -82,7 +82,7 @@ bool WriteText(int fd, std::string_view text) {
     const std::wstring characters = MessageToUtf16(text);
     std::wstring_view rest = characters;
     while (!rest.empty()) {
-        std::size_t count = std::min(rest.size(), kLargestConsoleWrite);
+        std::size_t count = std::min(rest.size(), LargestConsoleWrite);
         // A pair of surrogates goes in one piece.
         if (count < rest.size() && rest[count - 1] >= 0xD800 && rest[count - 1] <= 0xDBFF) {
             --count;

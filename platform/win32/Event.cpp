@@ -16,7 +16,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The longest single wait: one millisecond short of INFINITE, which would mean no limit.
-constexpr std::int64_t kLongestWaitMs = INFINITE - 1;
+constexpr std::int64_t LongestWaitMs = INFINITE - 1;
 
 // Handles the messages that have arrived for the calling thread, as a window's thread must while it waits.
 void DispatchPendingMessages() {
@@ -35,7 +35,7 @@ int WaitForAny(const HANDLE* handles, DWORD count, std::chrono::milliseconds tim
     const Clock::time_point deadline = DeadlineAfter(timeout);
     for (;;) {
         const DWORD waitMs =
-            forever ? INFINITE : static_cast<DWORD>(MillisecondsLeft(deadline, kLongestWaitMs));
+            forever ? INFINITE : static_cast<DWORD>(MillisecondsLeft(deadline, LongestWaitMs));
         const DWORD result = ::MsgWaitForMultipleObjects(count, handles, FALSE, waitMs, QS_ALLINPUT);
         if (result < WAIT_OBJECT_0 + count) {
             return static_cast<int>(result - WAIT_OBJECT_0);

@@ -14,7 +14,7 @@ namespace kalmo {
 namespace {
 
 // The C library's counts are unsigned int: larger transfers go in pieces of this size.
-constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
+constexpr std::size_t LargestTransfer = std::size_t{1} << 30;
 
 // The C library tells a file that another program holds open without sharing it, or a part of it that
 // another program has locked, as EACCES, the same as a file the user may not read: the system's own error,
@@ -43,7 +43,7 @@ bool CloseFile(int fd) {
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const auto count = static_cast<unsigned int>(std::min(bytes.size(), kLargestTransfer));
+        const auto count = static_cast<unsigned int>(std::min(bytes.size(), LargestTransfer));
         const int written = ::_write(fd, bytes.data(), count);
         if (written < 0) {
             return false;
@@ -58,7 +58,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
-    const auto count = static_cast<unsigned int>(std::min(size, kLargestTransfer));
+    const auto count = static_cast<unsigned int>(std::min(size, LargestTransfer));
     const int read = ::_read(fd, buffer, count);
     if (read < 0) {
         TellSharingViolation();

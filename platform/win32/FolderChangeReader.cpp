@@ -14,22 +14,22 @@ namespace {
 
 // Room for many records per read: a burst of changes costs few system calls. The system's own buffer for the
 // folder takes this size too; a record of a full-length name is about 530 bytes.
-constexpr DWORD kBufferSize = 64 * 1024;
+constexpr DWORD BufferSize = 64 * 1024;
 
 constexpr std::uint32_t Bit(FolderChangeKind kind) {
     return static_cast<std::uint32_t>(kind);
 }
 
-constexpr std::uint32_t kNameKinds = Bit(FolderChangeKind::Created) | Bit(FolderChangeKind::Removed) |
-                                     Bit(FolderChangeKind::RenamedFrom) | Bit(FolderChangeKind::RenamedTo);
-constexpr std::uint32_t kDataKinds = Bit(FolderChangeKind::Modified) | Bit(FolderChangeKind::Written);
+constexpr std::uint32_t NameKinds = Bit(FolderChangeKind::Created) | Bit(FolderChangeKind::Removed) |
+                                    Bit(FolderChangeKind::RenamedFrom) | Bit(FolderChangeKind::RenamedTo);
+constexpr std::uint32_t DataKinds = Bit(FolderChangeKind::Modified) | Bit(FolderChangeKind::Written);
 
 DWORD NotifyFilter(std::uint32_t kinds) {
     DWORD filter = 0;
-    if ((kinds & kNameKinds) != 0) {
+    if ((kinds & NameKinds) != 0) {
         filter |= FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
     }
-    if ((kinds & kDataKinds) != 0) {
+    if ((kinds & DataKinds) != 0) {
         filter |= FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
     }
     // The folder's removal is reported whatever was asked for: a filter is needed for a read at all.
@@ -101,7 +101,7 @@ bool DeletePending(HANDLE folder) {
 
 // While no change comes, whether the folder is still there is looked at this often: a cheap look, once a
 // second.
-constexpr DWORD kGoneCheckMs = 1000;
+constexpr DWORD GoneCheckMs = 1000;
 
 // Whether path names the folder behind the handle: not when the folder was removed or moved away (even if
 // another folder of that name has taken its place). A failure to tell counts as the same folder.
@@ -148,7 +148,7 @@ void FolderChangeBatch::Clear() {
 
 // The buffer is allocated by new, aligned beyond the DWORD alignment the records need.
 FolderChangeReader::FolderChangeReader()
-    : m_read(std::make_unique<PendingRead>()), m_buffer(std::make_unique<char[]>(kBufferSize)) {}
+    : m_read(std::make_unique<PendingRead>()), m_buffer(std::make_unique<char[]>(BufferSize)) {}
 
 FolderChangeReader::~FolderChangeReader() {
     Close();
@@ -197,7 +197,7 @@ bool FolderChangeReader::StartRead() {
     read.overlapped = OVERLAPPED{};
     read.overlapped.hEvent = read.done.Handle();
     read.done.Reset();
-    if (!::ReadDirectoryChangesW(m_folder.load(), m_buffer.get(), kBufferSize, FALSE, read.filter, nullptr,
+    if (!::ReadDirectoryChangesW(m_folder.load(), m_buffer.get(), BufferSize, FALSE, read.filter, nullptr,
                                  &read.overlapped, nullptr)) {
         SetErrnoFromLastError();
         return false;
@@ -246,7 +246,7 @@ FolderReadResult FolderChangeReader::Read(FolderChangeBatch& batch, const Event&
         DWORD waited = WAIT_TIMEOUT;
         // Wine reports nothing when the folder is removed or moved away, and Windows nothing when it is
         // moved: while no change comes, a look every while tells whether the path still names this folder.
-        while ((waited = ::WaitForMultipleObjects(3, handles, FALSE, kGoneCheckMs)) == WAIT_TIMEOUT) {
+        while ((waited = ::WaitForMultipleObjects(3, handles, FALSE, GoneCheckMs)) == WAIT_TIMEOUT) {
             if (!SameFolder(folder, m_path)) {
                 FinishPendingRead();
                 batch.gone = true;
@@ -305,15 +305,15 @@ FolderReadResult FolderChangeReader::Read(FolderChangeBatch& batch, const Event&
 void FolderChangeReader::CollectRecords(FolderChangeBatch& batch, unsigned long bytes) const {
     const std::uint32_t kinds = m_read->kinds;
     const char* const base = m_buffer.get();
-    const std::size_t size = std::min<std::size_t>(bytes, kBufferSize);
-    constexpr std::size_t kHeader = offsetof(FILE_NOTIFY_INFORMATION, FileName);
+    const std::size_t size = std::min<std::size_t>(bytes, BufferSize);
+    constexpr std::size_t HeaderSize = offsetof(FILE_NOTIFY_INFORMATION, FileName);
     std::wstring name;
-    for (std::size_t at = 0; at + kHeader <= size;) {
+    for (std::size_t at = 0; at + HeaderSize <= size;) {
         FILE_NOTIFY_INFORMATION record;
-        std::memcpy(&record, base + at, kHeader);
-        const std::size_t nameBytes = std::min<std::size_t>(record.FileNameLength, size - at - kHeader);
+        std::memcpy(&record, base + at, HeaderSize);
+        const std::size_t nameBytes = std::min<std::size_t>(record.FileNameLength, size - at - HeaderSize);
         name.resize(nameBytes / sizeof(wchar_t));
-        std::memcpy(name.data(), base + at + kHeader, name.size() * sizeof(wchar_t));
+        std::memcpy(name.data(), base + at + HeaderSize, name.size() * sizeof(wchar_t));
         const std::string narrow = NarrowName(name.data(), static_cast<int>(name.size()));
         const auto add = [&](FolderChangeKind kind, bool knowFolder) {
             if ((kinds & Bit(kind)) != 0) {

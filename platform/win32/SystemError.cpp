@@ -9,7 +9,7 @@ namespace kalmo {
 namespace {
 
 // "An operation is not supported on a directory"; the compiler's headers lack its name.
-constexpr DWORD kErrorDirectoryNotSupported = 336;
+constexpr DWORD ErrorDirectoryNotSupported = 336;
 
 // The Win32 error whose system message says what the errno value means; 0 where there is none.
 DWORD Win32FromErrno(int error) {
@@ -86,7 +86,7 @@ int ErrnoFromWin32(unsigned long error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         return ENOMEM;
-    case kErrorDirectoryNotSupported:
+    case ErrorDirectoryNotSupported:
         return EISDIR; // an operation for files asked of a folder
     case ERROR_DIRECTORY:
         return ENOTDIR; // "the directory name is invalid": the name is no folder

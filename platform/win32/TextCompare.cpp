@@ -10,12 +10,12 @@ namespace kalmo {
 
 namespace {
 
-constexpr DWORD kCompareFlags = NORM_IGNORECASE;
+constexpr DWORD CompareFlags = NORM_IGNORECASE;
 
 // A text cut into what the system compares and what compares as itself. The system's comparison is given
 // the runs of text between single bytes that stand for themselves: a zero byte (which the system's tables
-// would ignore, so that "a\0" would equal "a"), and, when the ANSI code page is UTF-8, every byte that does not
-// begin a well-formed sequence (which the system would turn into U+FFFD, so that any two of them would be
+// would ignore, so that "a\0" would equal "a"), and, when the ANSI code page is UTF-8, every byte that does
+// not begin a well-formed sequence (which the system would turn into U+FFFD, so that any two of them would be
 // equal).
 struct Piece {
     std::string_view run; // when empty: the single byte below
@@ -70,7 +70,7 @@ bool SameRun(std::string_view a, std::string_view b) {
     }
     const std::wstring wideA = Widen(a);
     const std::wstring wideB = Widen(b);
-    return ::CompareStringW(LOCALE_USER_DEFAULT, kCompareFlags, wideA.data(), static_cast<int>(wideA.size()),
+    return ::CompareStringW(LOCALE_USER_DEFAULT, CompareFlags, wideA.data(), static_cast<int>(wideA.size()),
                             wideB.data(), static_cast<int>(wideB.size())) == CSTR_EQUAL;
 }
 
@@ -79,14 +79,14 @@ bool SameRun(std::string_view a, std::string_view b) {
 std::string SortKey(std::string_view run) {
     const std::wstring wide = Widen(run);
     const int size = static_cast<int>(wide.size());
-    const int bytes = ::LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | kCompareFlags, wide.data(), size,
-                                     nullptr, 0);
+    const int bytes =
+        ::LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | CompareFlags, wide.data(), size, nullptr, 0);
     if (bytes <= 0) {
         return std::string(run); // no key to be had: the run stands for itself
     }
     std::string key(static_cast<std::size_t>(bytes), '\0');
     // With LCMAP_SORTKEY the output is bytes, passed through the wide pointer.
-    ::LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | kCompareFlags, wide.data(), size,
+    ::LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | CompareFlags, wide.data(), size,
                    reinterpret_cast<LPWSTR>(key.data()), bytes);
     return key;
 }

@@ -1,7 +1,6 @@
 #include "conversion/IntegerText.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace kalmo {
@@ -27,6 +26,7 @@ TEST_P(IntegerTextTest, AcceptsExactlyTheGrammar) {
     EXPECT_EQ(value, c.value.value_or(4711)) << "a rejected text must leave the value alone";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, IntegerTextTest,
                          testing::Values(IntegerCase{"0", 0}, IntegerCase{"-0", 0}, IntegerCase{"+5", 5},
                                          IntegerCase{" 12", 12}, IntegerCase{"   7", 7}, IntegerCase{"00012", 12},
@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Table, IntegerTextTest,
                                          IntegerCase{"$100000000", {}}, IntegerCase{"\t1", {}},
                                          IntegerCase{"$1G", {}}, IntegerCase{"$-1", {}}, IntegerCase{"0x-1", {}},
                                          IntegerCase{"1x2", {}}, IntegerCase{"00x1", {}}));
+// clang-format on
 
 } // namespace
 } // namespace kalmo

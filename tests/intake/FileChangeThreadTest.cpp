@@ -375,21 +375,21 @@ TEST_F(WatcherTest, AFailedReadIsRetriedAfterAPause) {
 }
 
 TEST_F(WatcherTest, ABurstOfRouteListsIsQueuedEachOnce) {
-    constexpr int kFiles = 1000;
+    constexpr int FileCount = 1000;
     Watcher watcher;
     StartWatching(watcher);
     std::set<std::string> expected;
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < FileCount; ++i) {
         const std::string name = "route" + std::to_string(i) + ".txt";
         Write(Folder() / name);
         expected.insert(PathOf(name));
     }
-    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() >= kFiles; }));
+    ASSERT_TRUE(WaitUntil([&] { return watcher.RouteQueue()->Count() >= FileCount; }));
     Settle(watcher);
     Lines queued = Queued(watcher);
     ASSERT_EQ(queued.back(), PathOf("zz-marker.txt"));
     queued.pop_back();
-    EXPECT_EQ(queued.size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(queued.size(), static_cast<std::size_t>(FileCount));
     EXPECT_EQ(std::set<std::string>(queued.begin(), queued.end()), expected);
 }
 

@@ -209,17 +209,17 @@ TEST(ThreadStringListTest, IndexOfAgreesWithALinearScan) {
 // Two threads that queue the same paths (the watcher, and the window putting a path back), one of them in
 // capitals: each path is there once, whoever came first.
 TEST(ThreadStringListTest, AddIfAbsentAddsEachTextOnceFromAnyThread) {
-    constexpr int kPaths = 2000;
+    constexpr int PathCount = 2000;
     TThreadStringList list;
     const auto add = [&list](bool capitals) {
-        for (int i = 0; i < kPaths; ++i) {
+        for (int i = 0; i < PathCount; ++i) {
             list.AddIfAbsent((capitals ? "/R/" : "/r/") + std::to_string(i) + (capitals ? ".TXT" : ".txt"));
         }
     };
     std::thread other(add, true);
     add(false);
     other.join();
-    EXPECT_EQ(list.Count(), kPaths);
+    EXPECT_EQ(list.Count(), PathCount);
     EXPECT_FALSE(list.AddIfAbsent("/R/7.txt"));
     EXPECT_TRUE(list.AddIfAbsent("/r/neu.txt"));
 }
@@ -227,10 +227,10 @@ TEST(ThreadStringListTest, AddIfAbsentAddsEachTextOnceFromAnyThread) {
 // The queue's pattern across threads: one thread adds each path once (IndexOf, then Add), another takes the
 // oldest (Count, Get, Delete). Every path arrives exactly once.
 TEST(ThreadStringListTest, ProducerAndConsumerOnTwoThreads) {
-    constexpr int kPaths = 2000;
+    constexpr int PathCount = 2000;
     TThreadStringList list;
     std::thread producer([&list] {
-        for (int i = 0; i < kPaths; ++i) {
+        for (int i = 0; i < PathCount; ++i) {
             const std::string path = "/r/" + std::to_string(i) + ".txt";
             if (list.IndexOf(path) == -1) {
                 list.Add(path);
@@ -243,11 +243,11 @@ TEST(ThreadStringListTest, ProducerAndConsumerOnTwoThreads) {
             taken.push_back(list.Get(0));
             list.Delete(0);
         }
-        return taken.size() >= kPaths;
+        return taken.size() >= PathCount;
     }));
     producer.join();
-    ASSERT_EQ(taken.size(), static_cast<std::size_t>(kPaths));
-    for (int i = 0; i < kPaths; ++i) {
+    ASSERT_EQ(taken.size(), static_cast<std::size_t>(PathCount));
+    for (int i = 0; i < PathCount; ++i) {
         ASSERT_EQ(taken[static_cast<std::size_t>(i)], "/r/" + std::to_string(i) + ".txt");
     }
 }

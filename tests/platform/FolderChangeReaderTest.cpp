@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 using Kind = FolderChangeKind;
 using std::chrono::milliseconds;
 
-constexpr std::initializer_list<Kind> kAllKinds = {Kind::Created, Kind::Modified,    Kind::Written,
-                                                   Kind::Removed, Kind::RenamedFrom, Kind::RenamedTo};
+constexpr std::initializer_list<Kind> AllKinds = {Kind::Created, Kind::Modified,    Kind::Written,
+                                                  Kind::Removed, Kind::RenamedFrom, Kind::RenamedTo};
 
 // Sets the stop event if the test is still reading after a long while, so that a missing change fails the
 // test instead of hanging it.
@@ -107,7 +107,7 @@ protected:
 
 TEST_F(FolderChangeReaderTest, ReportsEachChangeWithItsKind) {
     FolderChangeReader reader;
-    ASSERT_TRUE(reader.Open(Watched().string(), kAllKinds));
+    ASSERT_TRUE(reader.Open(Watched().string(), AllKinds));
     {
         std::ofstream file(Watched() / "a.txt");
         file << "x" << std::flush;
@@ -166,16 +166,16 @@ TEST_F(FolderChangeReaderTest, OnlyTheKindsAskedFor) {
 
 // Many changes at once: every record of every read is seen, several of them in one read.
 TEST_F(FolderChangeReaderTest, EveryRecordOfABurstIsSeen) {
-    constexpr int kFiles = 300;
+    constexpr int FileCount = 300;
     FolderChangeReader reader;
     ASSERT_TRUE(reader.Open(Watched().string(), {Kind::Created}));
     std::set<std::string> expected;
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < FileCount; ++i) {
         const std::string name = "file" + std::to_string(i) + ".txt";
         std::ofstream(Watched() / name) << "x";
         expected.insert(name);
     }
-    const FolderChangeBatch batch = ReadAll(reader, kFiles);
+    const FolderChangeBatch batch = ReadAll(reader, FileCount);
     ASSERT_FALSE(batch.overflow) << "64 KiB hold these records";
     std::set<std::string> seen;
     for (const FolderChange& change : batch.changes) {
@@ -248,7 +248,7 @@ TEST_F(FolderChangeReaderTest, ReportsTheFolderGoingAway) {
 
 TEST_F(FolderChangeReaderTest, CancelAndStopEndABlockedRead) {
     FolderChangeReader reader;
-    ASSERT_TRUE(reader.Open(Watched().string(), kAllKinds));
+    ASSERT_TRUE(reader.Open(Watched().string(), AllKinds));
     FolderChangeBatch batch;
     std::thread stopper([this] { m_stop.Set(); });
     EXPECT_EQ(reader.Read(batch, m_stop), FolderReadResult::Cancelled);
@@ -279,7 +279,7 @@ TEST_F(FolderChangeReaderTest, CancelFromAnotherThreadEndsABlockedReadForGood) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         auto reader = std::make_unique<FolderChangeReader>();
-        ASSERT_TRUE(reader->Open(Watched().string(), kAllKinds));
+        ASSERT_TRUE(reader->Open(Watched().string(), AllKinds));
         auto read = std::async(std::launch::async, [&] {
             FolderChangeBatch batch;
             FolderReadResult result;
@@ -314,7 +314,7 @@ TEST_F(FolderChangeReaderTest, OpenFailsOnWhatIsNoFolder) {
         SCOPED_TRACE(path);
         FolderChangeReader reader;
         errno = 0;
-        EXPECT_FALSE(reader.Open(path, kAllKinds));
+        EXPECT_FALSE(reader.Open(path, AllKinds));
         EXPECT_EQ(errno, error);
         EXPECT_FALSE(reader.IsOpen());
         FolderChangeBatch batch;
@@ -336,7 +336,7 @@ TEST_F(FolderChangeReaderTest, ListsTheFilesOfTheFolder) {
         expected.push_back("link.txt");
     }
     FolderChangeReader reader;
-    ASSERT_TRUE(reader.Open(Watched().string(), kAllKinds));
+    ASSERT_TRUE(reader.Open(Watched().string(), AllKinds));
     std::vector<std::string> names;
     ASSERT_TRUE(reader.ListFiles(names));
     EXPECT_EQ(names, expected);

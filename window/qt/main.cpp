@@ -27,8 +27,9 @@ int main(int argc, char* argv[]) {
 
     // Installed into the system, the program keeps its settings in the user's home (and its desktop entry
     // names the window for the task bar); run from a folder of its own, beside itself.
-    const kalmo::SettingsLocation location = KALMO_SETTINGS_IN_HOME ? kalmo::SettingsLocation::InUserConfig()
-                                                                    : kalmo::SettingsLocation::BesideProgram();
+    const kalmo::SettingsLocation location = KALMO_SETTINGS_IN_HOME
+                                                 ? kalmo::SettingsLocation::InUserConfig()
+                                                 : kalmo::SettingsLocation::BesideProgram();
 
     // Before anything is read or started: a second Kalmo with this settings file brings the first one's
     // window to the front and ends, having written nothing.
