@@ -12,9 +12,9 @@ namespace kalmo {
 inline constexpr std::string_view ItineraryTypeVia = "0|\r\n";
 inline constexpr std::string_view ItineraryTypeDestination = "2|\r\n";
 
-// Whether the route list line is a way point: it has a usable coordinate group, contains "bei" and none of
-// "rechts", "links" and "geradeaus" (all case-sensitive, anywhere in the line, as WayPointScanner finds
-// them). If so, wayPoint holds what the parser took from it (the name as it stands, "|" included).
+// Whether the route list line is a way point: it has a usable coordinate group and the words of a way point
+// (WayPointScanner::WordsOf: "bei" and none of the words that rule a line out, case-sensitive, anywhere in
+// the line). If so, wayPoint holds what the parser took from it (the name as it stands, "|" included).
 bool ParseWayPoint(std::string_view line, RouteLineView& wayPoint);
 
 // Appends a way point's itinerary fields "longitude|latitude|name|" to out, with "|" left out of the name (a

@@ -7,7 +7,7 @@
 namespace kalmo {
 namespace {
 
-// The longest word, "geradeaus", less one: what a fragment's end may hold of a word that the next one ends.
+// The longest of the words, less one: what a fragment's end may hold of a word that the next one ends.
 constexpr std::size_t WordTail = 8;
 
 } // namespace
@@ -30,7 +30,7 @@ void LongLineParser::Feed(std::string_view fragment) {
     seam.append(fragment.substr(0, WordTail));
     m_words |= WayPointScanner::WordsOf(seam) | WayPointScanner::WordsOf(fragment);
     if ((m_words & WayPointScanner::WordOther) != 0) {
-        // "rechts", "links" or "geradeaus": no way point, whatever follows.
+        // A word that rules the line out: no way point, whatever follows.
         m_state = State::RuledOut;
         std::string().swap(m_nameField);
         return;

@@ -8,8 +8,9 @@
 
 namespace kalmo {
 
-// A line of a route list whose words may make it a way point: it contains "bei" and none of "rechts", "links"
-// and "geradeaus". [begin, end) in the text; line counts the lines before it.
+// A line of a route list whose words may make it a way point: it contains "bei" and none of the three words
+// that rule a line out (the scanner's source names them). [begin, end) in the text; line counts the lines
+// before it.
 struct WordCandidate {
     std::size_t begin = 0;
     std::size_t end = 0;
@@ -40,7 +41,8 @@ public:
     explicit WayPointScanner(std::string_view text, Code code = Code::Widest);
 
     // The words of a text taken as one line (line breaks are not looked for): WordBei when "bei" occurs,
-    // WordOther when "rechts", "links" or "geradeaus" does. A line is a way point only with exactly WordBei.
+    // WordOther when one of the words that rule a line out does. A line is a way point only with exactly
+    // WordBei.
     static constexpr unsigned WordBei = 1, WordOther = 2;
     static unsigned WordsOf(std::string_view text, Code code = Code::Widest);
 

@@ -38,7 +38,7 @@ class DriveRoots;
 //         const DriveWriteResult result = WriteDriveFile(navigator.path, name, pieces);  // name: "Tour.itn"
 //         drives.Rescan();                                    // the new file is listed at once
 //     }
-//     DeleteDriveFile(navigator.path, name); drives.Rescan(); // "Markierte Dateien löschen"
+//     DeleteDriveFile(navigator.path, name); drives.Rescan(); // the window's delete command
 class TDriveMonitor : public WorkerThread {
 public:
     TDriveMonitor();
