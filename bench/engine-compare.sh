@@ -57,6 +57,10 @@ window_run() {
     (cd "$place" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$place/runtime" RAPI_DEVICE_ROOT="$place/PocketPC" \
         DBUS_SESSION_BUS_ADDRESS=disabled: exec ./Kalmo >"$place/kalmo.log" 2>&1) &
     kalmo=$!
+    # Running from the moment its watcher holds an inotify watch on the route folder.
+    local inode
+    inode=$(printf '%x' "$(stat -c %i "$place/Eigene Dateien")")
+    until grep -qs "^inotify wd:.* ino:$inode " "/proc/$kalmo/fdinfo/"*; do sleep 0.05; done
     # Settled once a first small route list has arrived.
     printf 'bei Ort (840305,4812345) Erste.\r\n' >"$place/Eigene Dateien/Erste.txt"
     until [[ -s "$place/PocketPC/SD CARD/ITN/Erste.itn" ]]; do sleep 0.05; done

@@ -50,7 +50,10 @@ start_kalmo() {
     (cd "$place" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$place/runtime" RAPI_DEVICE_ROOT="$place/PocketPC" \
         DBUS_SESSION_BUS_ADDRESS=disabled: exec ./Kalmo >"$place/kalmo.log" 2>&1) &
     kalmos+=($!)
-    sleep 1
+    # Running from the moment its watcher holds an inotify watch on the route folder.
+    local inode
+    inode=$(printf '%x' "$(stat -c %i "$place/Eigene Dateien")")
+    until grep -qs "^inotify wd:.* ino:$inode " "/proc/${kalmos[-1]}/fdinfo/"*; do sleep 0.05; done
 }
 
 route_list() { printf 'Start bei Abzweig (840305,4812345) Ulm %s.\r\nZiel bei Rathaus (1053420,4822000) Augsburg.\r\n' "$1"; }
