@@ -40,9 +40,10 @@ ConversionOutcome ConvertRoute(RouteSource& source, WayPointFormat& format, cons
 ConversionOutcome ConvertRouteFile(const std::string& path, WayPointFormat& format, RouteWriter& writer);
 
 // The file of the format made of the route list at path, held as pieces of whole lines (PieceOutput), as the
-// window writes it to a device; no pieces when the list has no way point. routeName (UTF-8) goes into the
-// format's header. False, with errno set, when the route list could not be opened or read.
+// window writes it to a device; no pieces when no way point could be written. routeName (UTF-8) goes into the
+// format's header; leftOut counts the way points the format could not hold. False, with errno set, when the
+// route list could not be opened or read.
 bool ConvertRouteFileToPieces(const std::string& path, WayPointFormat& format, const std::string& routeName,
-                              std::vector<std::string>& pieces);
+                              std::vector<std::string>& pieces, std::size_t& leftOut);
 
 } // namespace kalmo

@@ -83,6 +83,12 @@ std::string CannotOpenMessage(const std::string& path, int error) {
     return "Datei " + path + " kann nicht geöffnet werden. " + SystemErrorText(error);
 }
 
+RouteSource::~RouteSource() {
+    if (m_kept >= 0) {
+        CloseFile(m_kept);
+    }
+}
+
 bool RouteSource::Next(SourcePiece& piece) {
     if (!m_ahead.empty()) {
         std::swap(piece, m_ahead.front());
@@ -118,7 +124,47 @@ bool RouteSource::IsUtf8() {
         m_aheadError = errno;
         return utf8;
     }
-    // A pipe can be read once only: what is read for the answer is kept for the conversion.
+    return IsUtf8FromPipe();
+}
+
+// A pipe can be read once only: what is read for the answer is kept for the conversion, in a temporary file,
+// so that a route list of gigabytes does not come to lie in memory; in memory only where no such file can be
+// made.
+bool RouteSource::IsUtf8FromPipe() {
+    const int kept = OpenAnonymousTemporaryFile();
+    if (kept >= 0) {
+        SourcePiece piece;
+        bool utf8 = true;
+        while (utf8) {
+            if (!Read(piece)) {
+                m_aheadError = errno; // told when the conversion comes to it
+                break;
+            }
+            if (!WriteAll(kept, piece.text)) {
+                m_aheadError = errno;
+                break;
+            }
+            utf8 = IsUtf8UpToZero(piece.text);
+            if (piece.last) {
+                break;
+            }
+        }
+        // The bytes read past the last piece belong in front of the rest of the pipe.
+        if (m_aheadError == 0 && !WriteAll(kept, m_carry)) {
+            m_aheadError = errno;
+        }
+        if (m_aheadError == 0 && !SeekTo(kept, 0)) {
+            m_aheadError = errno;
+        }
+        // From now on the pieces come from the file first, then from the rest of the pipe.
+        m_kept = kept;
+        m_pipeDone = m_ended;
+        m_carry.clear();
+        m_offset = 0;
+        m_ended = false;
+        m_inLongLine = false;
+        return utf8;
+    }
     for (;;) {
         SourcePiece& piece = m_ahead.emplace_back();
         if (!Read(piece)) {
@@ -135,6 +181,22 @@ bool RouteSource::IsUtf8() {
             return true;
         }
     }
+}
+
+ssize_t RouteSource::ReadMore(ReadBuffer& input, std::size_t count) {
+    if (m_kept >= 0) {
+        const ssize_t read = input.ReadMore(m_kept, count);
+        if (read != 0) {
+            return read;
+        }
+        // The read-ahead is used up: on with the pipe, unless it had ended.
+        CloseFile(m_kept);
+        m_kept = -1;
+        if (m_pipeDone) {
+            return 0;
+        }
+    }
+    return input.ReadMore(m_fd, count);
 }
 
 bool RouteSource::Read(SourcePiece& piece) {
@@ -181,7 +243,7 @@ bool RouteSource::Read(SourcePiece& piece) {
     };
     search();
     while (!m_ended && input.View().size() < PieceSize && !(m_inLongLine && cut != std::string::npos)) {
-        const ssize_t count = input.ReadMore(m_fd, PieceSize - input.View().size());
+        const ssize_t count = ReadMore(input, PieceSize - input.View().size());
         if (count < 0) {
             return false;
         }

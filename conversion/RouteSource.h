@@ -38,18 +38,24 @@ public:
 
     // The route list open at fd, which stays the caller's.
     explicit RouteSource(int fd) : m_fd(fd) {}
+    ~RouteSource();
+    RouteSource(const RouteSource&) = delete;
+    RouteSource& operator=(const RouteSource&) = delete;
 
     // The next piece. False, with errno set, when reading failed. One thread at a time.
     bool Next(SourcePiece& piece);
 
     // Whether the text up to its first byte 0 is well-formed UTF-8. Call before the first Next. A file is
     // read through once for the answer and then again from where it began; a pipe, which can be read once
-    // only, is read ahead as far as it takes to tell (the whole of it, when it is UTF-8) and handed out from
-    // memory.
+    // only, is read ahead as far as it takes to tell (the whole of it, when it is UTF-8) into a temporary
+    // file without a name, and handed out from there (from memory where no such file can be made).
     bool IsUtf8();
 
 private:
     bool Read(SourcePiece& piece);
+    // Reads more into input: what a pipe's read-ahead kept first, then the descriptor.
+    ssize_t ReadMore(ReadBuffer& input, std::size_t count);
+    bool IsUtf8FromPipe();
 
     int m_fd;
     std::string m_carry; // bytes read after the last cut of a piece
@@ -58,6 +64,8 @@ private:
     bool m_inLongLine = false;       // the last piece was an unfinished fragment
     std::deque<SourcePiece> m_ahead; // read by IsUtf8, not handed out yet
     int m_aheadError = 0;
+    int m_kept = -1;         // the temporary file that holds a pipe's read-ahead, read before the pipe
+    bool m_pipeDone = false; // the read-ahead reached the pipe's end (or a byte 0)
 };
 
 // "Datei %s kann nicht geöffnet werden. %s", filled in: a route list that cannot be read.

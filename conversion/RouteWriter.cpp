@@ -36,6 +36,7 @@ bool RouteWriter::Add(const ConvertedPiece& piece) {
         m_onLeftOut(m_lineBase + point.line + 1, point);
     }
     m_lineBase += piece.lines;
+    m_written += piece.ends.size();
     if (piece.ends.empty() && piece.leftOut.empty()) {
         return true;
     }

@@ -27,6 +27,8 @@ public:
 
     // Whether the route list had any way point (written or left out).
     bool HasWayPoints() const { return m_started; }
+    // The way points written (each once, though a part begins with the last of the part before) and left out.
+    std::size_t WrittenCount() const { return m_written; }
     std::size_t LeftOutCount() const { return m_leftOut; }
 
 private:
@@ -44,6 +46,7 @@ private:
     bool m_holding = false;
     std::size_t m_inPart = 0;   // way points of the current part, the held one among them
     std::size_t m_lineBase = 0; // lines of the pieces before
+    std::size_t m_written = 0;
     std::size_t m_leftOut = 0;
 };
 

@@ -15,6 +15,9 @@ using namespace std::chrono_literals;
 // How often the navigator's folder is listed while it is there, and how often drive letters are looked at
 // where the system reports no change of them.
 constexpr auto ListInterval = 1000ms;
+// How often drives of removable storage that hold no navigator folder are looked at again: a folder ITN made
+// on a card while it is mounted is found without anything being mounted again.
+constexpr auto LookAgainInterval = 2000ms;
 constexpr auto NoLimit = -1ms;
 
 } // namespace
@@ -49,6 +52,7 @@ void TDriveMonitor::Execute() {
     SetNotConnected();
     bool lookAround = true;
     while (!Terminated()) {
+        bool failed = false;
         try {
             RunPass(roots, lookAround);
         } catch (...) {
@@ -56,9 +60,15 @@ void TDriveMonitor::Execute() {
             // afresh.
             m_current = {};
             SetNotConnected();
+            failed = true;
         }
-        const bool waitForChange = !Connected() && roots.ReportsChanges();
-        switch (roots.Wait(StopEvent(), m_rescan, waitForChange ? NoLimit : ListInterval)) {
+        // Only while no drive of removable storage is mounted at all does a change of the mounts alone call
+        // for another look; then the wait costs nothing.
+        std::chrono::milliseconds timeout = ListInterval;
+        if (!Connected()) {
+            timeout = roots.ReportsChanges() && m_rootsSeen == 0 && !failed ? NoLimit : LookAgainInterval;
+        }
+        switch (roots.Wait(StopEvent(), m_rescan, timeout)) {
         case DriveRootsWait::Stopped:
             return;
         case DriveRootsWait::Changed:
@@ -66,7 +76,7 @@ void TDriveMonitor::Execute() {
             lookAround = true;
             break;
         case DriveRootsWait::TimedOut:
-            lookAround = !roots.ReportsChanges();
+            lookAround = !roots.ReportsChanges() || !Connected();
             break;
         }
     }
@@ -85,13 +95,16 @@ void TDriveMonitor::RunPass(DriveRoots& roots, bool lookAround) {
     if (!lookAround) {
         return;
     }
-    for (const std::string& root : roots.List()) {
+    const std::vector<std::string> found = roots.List();
+    m_rootsSeen = found.size();
+    ++m_looks;
+    for (const std::string& root : found) {
         if (Terminated()) {
             return;
         }
-        const NavigatorFolder found = FindNavigatorFolder(root);
-        if (found.format != DriveFormat::None && ListNavigator(found)) {
-            m_current = found;
+        const NavigatorFolder navigator = FindNavigatorFolder(root);
+        if (navigator.format != DriveFormat::None && ListNavigator(navigator)) {
+            m_current = navigator;
             return;
         }
     }

@@ -25,10 +25,11 @@ class DriveRoots;
 // the one taken stays while it is there, and when it goes the next one found takes its place in the same
 // pass.
 //
-// Pacing: while a navigator is there, its folder is listed about once a second. While none is, the monitor
-// waits on the system's table of mounts and costs nothing until something is mounted or unmounted (Linux);
-// on Windows it looks at the drive letters once a second. Rescan() wakes it at once. Nothing is kept open on
-// the drive between passes.
+// Pacing: while a navigator is there, its folder is listed about once a second. While drives of removable
+// storage are mounted but none is a navigator, they are looked at again every two seconds (a folder ITN made
+// on one is found). While none is mounted at all, the monitor waits on the system's table of mounts and
+// costs nothing until something is mounted or unmounted (Linux); on Windows it looks at the drive letters
+// once a second. Rescan() wakes it at once. Nothing is kept open on the drive between passes.
 //
 // The window reads it on its tick, much as it reads the handheld's monitor:
 //
@@ -36,9 +37,11 @@ class DriveRoots;
 //     if (drives.Connected() && !navigator.path.empty()) {
 //         // show navigator.path; list drives.DeviceFiles() when drives.DeviceFilesChanged is set
 //         const DriveWriteResult result = WriteDriveFile(navigator.path, name, pieces);  // name: "Tour.itn"
-//         drives.Rescan();                                    // the new file is listed at once
 //     }
-//     DeleteDriveFile(navigator.path, name); drives.Rescan(); // the window's delete command
+//     DeleteDriveFile(navigator.path, name);                  // the window's delete command
+//
+// (The window's writes and deletions do not ask for a pass at once: the new state is listed at the next one,
+// and a drive read just when the user ejects it after seeing a route arrive would be busy.)
 class TDriveMonitor : public WorkerThread {
 public:
     TDriveMonitor();
@@ -61,6 +64,10 @@ public:
     // Asks for a pass at once: after the window wrote or deleted a file, or to look for navigators again.
     void Rescan() { m_rescan.Set(); }
 
+    // How often the drives were looked through for a navigator: a figure for tests and diagnostics (a busy
+    // loop shows here).
+    std::uint64_t Looks() const { return m_looks.load(); }
+
 protected:
     void Execute() override;
 
@@ -73,9 +80,11 @@ private:
 
     std::atomic<bool> m_connected{false};
     std::atomic<std::uint64_t> m_attachedPasses{0};
+    std::atomic<std::uint64_t> m_looks{0};
     mutable std::mutex m_navigatorLock;
     NavigatorFolder m_navigator; // published: guarded by m_navigatorLock
     NavigatorFolder m_current;   // the monitor thread's own
+    std::size_t m_rootsSeen = 0; // drives of removable storage at the last look, the monitor thread's own
     Event m_rescan;
     TThreadStringList m_deviceFiles;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/DriveFolder.h"
 #include "platform/FileIo.h"
+#include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/QuietDriveErrors.h"
 #include "platform/SystemError.h"
@@ -36,10 +37,6 @@ std::size_t Utf16Length(std::string_view text) {
     return units;
 }
 
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // "CON", "nul.itn", "Com1 .gpx": Windows takes any such name, with any extension, for a device.
 bool IsDeviceName(std::string_view name) {
     std::string base(name.substr(0, name.find('.')));
@@ -47,7 +44,7 @@ bool IsDeviceName(std::string_view name) {
         base.pop_back();
     }
     for (char& c : base) {
-        c = UpperAscii(c);
+        c = AsciiUpper(c);
     }
     constexpr std::array<std::string_view, 4> Fixed = {"CON", "PRN", "AUX", "NUL"};
     for (const std::string_view device : Fixed) {

@@ -1,5 +1,6 @@
 #include "intake/TFileChangeThread.h"
 
+#include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 
 #include <cerrno>
@@ -20,25 +21,6 @@ constexpr std::chrono::milliseconds MissingFolderPause(1000);
 constexpr std::initializer_list<FolderChangeKind> WatchedChanges = {
     FolderChangeKind::Written, FolderChangeKind::RenamedTo, FolderChangeKind::RenamedFrom,
     FolderChangeKind::Removed};
-
-// The extension, from the last "." of the name on, is ".TXT" in any letter case.
-bool IsRouteListName(const std::string& name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || name.size() - dot != 4) {
-        return false;
-    }
-    static constexpr char Upper[] = ".TXT";
-    for (std::size_t i = 0; i < 4; ++i) {
-        char c = name[dot + i];
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        if (c != Upper[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 
@@ -167,7 +149,8 @@ bool TFileChangeThread::Watch(TThreadStringList& queue) {
 }
 
 void TFileChangeThread::QueueIfRouteList(TThreadStringList& queue, const std::string& name) const {
-    if (!IsRouteListName(name)) {
+    // A route list's extension is ".TXT" in any letter case.
+    if (!HasExtension(name, ".txt")) {
         return;
     }
     // The window puts a path back after a failed upload: a path never waits twice.

@@ -12,6 +12,11 @@ namespace kalmo {
 // child processes where the system offers that. The descriptor, or -1 with errno set on failure.
 int OpenForReading(const std::string& path);
 
+// Opens a new, empty file for reading and writing that has no name: it lives in the system's folder for
+// temporary files, readable by the user alone, and is gone once closed (also when the process ends in any
+// way). The descriptor, or -1 with errno set on failure.
+int OpenAnonymousTemporaryFile();
+
 // Closes a descriptor. False, with errno set, when the system reports a failure (the descriptor is gone all
 // the same).
 bool CloseFile(int fd);

@@ -15,4 +15,10 @@ std::vector<std::string> FindFilesByExtension(const std::string& folder, std::st
 // Whether name ends in extension, its ASCII letters matched in any case.
 bool HasExtension(std::string_view name, std::string_view extension);
 
+// The letter's capital for a to z; any other byte as it is. File systems that ignore letter case (FAT, the
+// handheld's card) all agree on these.
+char AsciiUpper(char c);
+// Whether two names are the same with the letters a to z matched in any case, every other byte as it is.
+bool SameAsciiLetters(std::string_view a, std::string_view b);
+
 } // namespace kalmo

@@ -98,12 +98,14 @@ inline void Append(std::string& out, char32_t codePoint) {
     }
 }
 
-inline void AppendUtf16(std::u16string& out, char32_t codePoint) {
+// Appends a character as UTF-16 to a string of 16-bit units (std::u16string, or Windows' std::wstring).
+template <typename Units> void AppendUtf16(Units& out, char32_t codePoint) {
+    using Unit = typename Units::value_type;
     if (codePoint < 0x10000) {
-        out.push_back(static_cast<char16_t>(codePoint));
+        out.push_back(static_cast<Unit>(codePoint));
     } else {
-        out.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+        out.push_back(static_cast<Unit>(0xD800 + ((codePoint - 0x10000) >> 10)));
+        out.push_back(static_cast<Unit>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
     }
 }
 

@@ -212,6 +212,20 @@ grep -q "^CB_DaveruroroPfad_Text=$home/Touren"$'\r$' "$work/config/kalmo/Kalmo.i
 [[ "$(mode "$work/config/kalmo/Kalmo.ini")" == 640 ]] || fail "the Kalmo.ini in XDG_CONFIG_HOME lost its mode"
 cmp -s "$ini" "$work/first.ini" || fail "with XDG_CONFIG_HOME the file in ~/.config was written"
 
+# Without a home there is no place for the settings: the program says so, and writes nothing anywhere, not
+# even a lock file in the folder it was started from (here an empty one).
+mkdir "$work/nohome"
+(cd "$work/nohome" && exec env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" \
+    DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=offscreen "$command") 2>"$work/stderr.txt" &
+kalmo_pid=$!
+sleep 2
+kill -TERM "$kalmo_pid"
+status=0
+wait "$kalmo_pid" || status=$?
+kalmo_pid=
+[[ $status -eq 0 ]] || { cat "$work/stderr.txt" >&2; fail "kalmo without a home ended with status $status"; }
+[[ -z "$(ls -A "$work/nohome")" ]] || fail "kalmo without a home wrote into the folder it was started from: $(ls -A "$work/nohome")"
+
 # Started as a desktop starts it from the menu: gio launch, on an X display, in the home (a fresh one's
 # configuration folder). The window must carry the class that the menu entry names, so that the desktop ties
 # it to the entry and its icon.

@@ -3,13 +3,15 @@
 namespace kalmo {
 
 DeviceReading DeviceChoice::Read() {
-    DeviceReading reading{&m_handheld, m_handheld.Connected(), m_handheld.Folder()};
+    NavigatorFolder folder = m_handheld.Folder();
+    DeviceReading reading{&m_handheld, m_handheld.Connected(), std::move(folder.path), folder.format};
     if (reading.connected && !reading.folder.empty()) {
         return reading;
     }
     if (m_drives.Connected()) {
-        if (std::string folder = m_drives.Folder(); !folder.empty()) {
-            return {&m_drives, true, std::move(folder)};
+        // Folder and format of one navigator: the monitor may take another one at any moment.
+        if (NavigatorFolder navigator = m_drives.Folder(); !navigator.path.empty()) {
+            return {&m_drives, true, std::move(navigator.path), navigator.format};
         }
     }
     reading.link = nullptr;

@@ -34,10 +34,9 @@ public:
     virtual ~DeviceLink() = default;
 
     virtual bool Connected() const = 0;
-    // The route folder as the window shows it; empty when none was found.
-    virtual std::string Folder() const = 0;
-    // What the device reads: itineraries, or GPX routes.
-    virtual DriveFormat Format() const = 0;
+    // The route folder as the window shows it (empty when none was found), and what the device reads there:
+    // itineraries, or GPX routes. Read together, as one value.
+    virtual NavigatorFolder Folder() const = 0;
     // The names in the folder and the worker's flag that they changed.
     virtual TThreadStringList& Files() = 0;
     virtual std::atomic<bool>& FilesChanged() = 0;
@@ -63,6 +62,7 @@ struct DeviceReading {
     DeviceLink* link = nullptr; // null when no device with a route folder is there
     bool connected = false;
     std::string folder;
+    DriveFormat format = DriveFormat::None;
 };
 
 } // namespace kalmo

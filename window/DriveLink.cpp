@@ -10,12 +10,8 @@ bool DriveLink::Connected() const {
     return m_monitor.Connected();
 }
 
-std::string DriveLink::Folder() const {
-    return m_monitor.DevicePath();
-}
-
-DriveFormat DriveLink::Format() const {
-    return m_monitor.Format();
+NavigatorFolder DriveLink::Folder() const {
+    return m_monitor.Navigator();
 }
 
 TThreadStringList& DriveLink::Files() {

@@ -13,8 +13,7 @@ public:
     explicit DriveLink(TDriveMonitor& monitor) : m_monitor(monitor) {}
 
     bool Connected() const override;
-    std::string Folder() const override;
-    DriveFormat Format() const override;
+    NavigatorFolder Folder() const override;
     TThreadStringList& Files() override;
     std::atomic<bool>& FilesChanged() override;
     bool Lists(std::string_view) const override { return true; }

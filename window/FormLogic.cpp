@@ -181,6 +181,10 @@ void FormLogic::TellRouteFolderState() {
 
 void FormLogic::Bt_ClrFilesClick() {
     Guarded([this] {
+        // The devices the entries were listed from are gone with the workers.
+        if (!m_devices) {
+            return;
+        }
         // Room made on the device may be what a route that keeps failing was waiting for.
         if (m_lists->DeleteTicked()) {
             m_upload->RetryNow();

@@ -11,8 +11,8 @@ bool HandheldLink::Connected() const {
     return m_monitor.Connected();
 }
 
-std::string HandheldLink::Folder() const {
-    return m_monitor.DevicePath();
+NavigatorFolder HandheldLink::Folder() const {
+    return {m_monitor.DevicePath(), DriveFormat::Itinerary};
 }
 
 TThreadStringList& HandheldLink::Files() {

@@ -13,8 +13,7 @@ public:
     explicit HandheldLink(TPDAConnectThread& monitor) : m_monitor(monitor) {}
 
     bool Connected() const override;
-    std::string Folder() const override;
-    DriveFormat Format() const override { return DriveFormat::Itinerary; }
+    NavigatorFolder Folder() const override;
     TThreadStringList& Files() override;
     std::atomic<bool>& FilesChanged() override;
     bool Lists(std::string_view name) const override;

@@ -18,17 +18,18 @@ namespace kalmo {
 namespace {
 
 // The file the device reads made of the route list at path, as pieces of whole lines: an itinerary, or a GPX
-// route named after the route list. The file is read in pieces, and reading ends at its first byte 0, so
-// memory follows what is written, not the file. No pieces when it has no way points.
-std::vector<std::string> ConvertRouteList(const std::string& path, DriveFormat format) {
+// route named after the route list, without the way points GPX cannot hold (counted in leftOut). The file is
+// read in pieces, and reading ends at its first byte 0, so memory follows what is written, not the file. No
+// pieces when no way point is to be written.
+std::vector<std::string> ConvertRouteList(const std::string& path, DriveFormat format, std::size_t& leftOut) {
     std::vector<std::string> pieces;
     bool read = false;
     if (format == DriveFormat::Gpx) {
         GpxFormat gpx(std::nullopt, "Kalmo");
-        read = ConvertRouteFileToPieces(path, gpx, NarrowToUtf8(RouteListStem(path)), pieces);
+        read = ConvertRouteFileToPieces(path, gpx, NarrowToUtf8(RouteListStem(path)), pieces, leftOut);
     } else {
         ItineraryFormat itinerary;
-        read = ConvertRouteFileToPieces(path, itinerary, std::string(), pieces);
+        read = ConvertRouteFileToPieces(path, itinerary, std::string(), pieces, leftOut);
     }
     if (!read) {
         throw std::runtime_error(CannotOpenMessage(path, errno));
@@ -119,13 +120,26 @@ bool RouteUpload::Upload(const std::string& path, const DeviceReading& device, s
     if (KindOf(path) != FileKind::RegularFile) {
         return true;
     }
-    const DriveFormat format = device.link->Format();
-    const std::vector<std::string> file = ConvertRouteList(path, format);
-    if (file.empty()) {
-        return true;
-    }
+    const DriveFormat format = device.format;
+    std::size_t leftOut = 0;
+    const std::vector<std::string> file = ConvertRouteList(path, format, leftOut);
     const std::string name = RouteListStem(path) + std::string(FileExtension(format));
     target = device.link->PathOf(device.folder, name);
+    // A GPX route holds no point off the globe: the user hears of the points it lacks, once it is written
+    // (or that nothing is written when none is left).
+    const auto tellLeftOut = [&](bool written) {
+        if (leftOut > 0) {
+            m_face.ShowError(
+                "Die Wegliste " + path + " hat " + std::to_string(leftOut) +
+                (leftOut == 1 ? " Wegpunkt" : " Wegpunkte") +
+                " außerhalb von ±90° Breite und ±180° Länge, die eine GPX-Route nicht aufnehmen kann; " +
+                (written ? "sie fehlen in " + target + "." : "es wird keine Route geschrieben."));
+        }
+    };
+    if (file.empty()) {
+        tellLeftOut(false);
+        return true;
+    }
     // Trying again would fail again, every second: the user has to rename the route list.
     if (!device.link->Accepts(device.folder, name)) {
         throw NameRefused(*device.link, target);
@@ -134,6 +148,7 @@ bool RouteUpload::Upload(const std::string& path, const DeviceReading& device, s
     switch (result.status) {
     case DeviceLink::WriteResult::Status::Written:
         m_face.SetCaption(FormFace::Caption::LastRoute, target);
+        tellLeftOut(true);
         return true;
     case DeviceLink::WriteResult::Status::NameRefused:
         throw NameRefused(*device.link, target);

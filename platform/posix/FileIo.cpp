@@ -1,6 +1,7 @@
 #include "platform/FileIo.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,22 @@ int OpenForReading(const std::string& path) {
             return fd;
         }
     }
+}
+
+int OpenAnonymousTemporaryFile() {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string base = folder != nullptr && folder[0] == '/' ? folder : "/tmp";
+    const int fd = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+        return fd;
+    }
+    // A file system without unnamed files: one made under a unique name, which goes at once.
+    std::string path = base + "/kalmo-XXXXXX";
+    const int named = ::mkostemp(path.data(), O_CLOEXEC);
+    if (named >= 0) {
+        ::unlink(path.c_str());
+    }
+    return named;
 }
 
 bool CloseFile(int fd) {

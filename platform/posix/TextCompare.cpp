@@ -40,9 +40,9 @@ std::string FoldUtf8(std::string_view text, locale_t rules) {
 } // namespace
 
 std::string FoldCase(std::string_view text) {
-    // A text that is UTF-8 is folded as UTF-8 under any locale: under LC_ALL=C "Köln.txt" and "KÖLN.txt"
-    // are one name on a card that ignores letter case all the same. In a UTF-8 locale the result is the one
-    // the locale gives.
+    // A text that is UTF-8 is folded by Unicode's rules (those of C.UTF-8) under any locale: under LC_ALL=C
+    // "Köln.txt" and "KÖLN.txt" are one name on a card that ignores letter case all the same, and no locale's
+    // own rule (Turkish I and i) makes two names one that a card keeps apart.
     if (const locale_t rules = Utf8Rules(); rules != locale_t{} && utf8::IsWellFormed(text)) {
         return FoldUtf8(text, rules);
     }

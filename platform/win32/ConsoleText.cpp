@@ -28,16 +28,6 @@ void AppendAnsi(std::wstring& out, std::string_view run) {
     ::MultiByteToWideChar(CP_ACP, 0, run.data(), size, out.data() + at, units);
 }
 
-void AppendCodePoint(std::wstring& out, char32_t codePoint) {
-    if (codePoint >= 0x10000) {
-        codePoint -= 0x10000;
-        out.push_back(static_cast<wchar_t>(0xD800 + (codePoint >> 10)));
-        out.push_back(static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF)));
-    } else {
-        out.push_back(static_cast<wchar_t>(codePoint));
-    }
-}
-
 HANDLE ConsoleOf(int fd) {
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     DWORD mode = 0;
@@ -62,7 +52,7 @@ std::wstring MessageToUtf16(std::string_view text) {
             continue;
         }
         AppendAnsi(out, text.substr(ansiStart, at - ansiStart));
-        AppendCodePoint(out, codePoint);
+        utf8::AppendUtf16(out, codePoint);
         at += length;
         ansiStart = at;
     }

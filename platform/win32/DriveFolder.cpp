@@ -10,19 +10,6 @@
 namespace kalmo {
 namespace {
 
-bool SameAsciiLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // folder, a backslash and name, in UTF-16. False when the text cannot be converted.
 bool WidePath(const std::string& folder, std::string_view name, std::wstring& path) {
     std::string narrow = folder;

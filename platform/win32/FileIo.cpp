@@ -37,6 +37,29 @@ int OpenForReading(const std::string& path) {
     return fd;
 }
 
+int OpenAnonymousTemporaryFile() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    wchar_t path[MAX_PATH + 1] = {};
+    if (::GetTempPathW(MAX_PATH + 1, folder) == 0 || ::GetTempFileNameW(folder, L"kal", 0, path) == 0) {
+        SetErrnoFromLastError();
+        return -1;
+    }
+    // The name GetTempFileName made is opened again to be deleted when closed: nobody else sees it meanwhile.
+    const HANDLE file =
+        ::CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        ::DeleteFileW(path);
+        return -1;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(file);
+    }
+    return fd;
+}
+
 bool CloseFile(int fd) {
     return ::_close(fd) == 0;
 }

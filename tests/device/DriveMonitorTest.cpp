@@ -115,6 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"GarminGpxInOtherCases", {"GARMIN/gpx"}, {}, "GARMIN/gpx", DriveFormat::Gpx, {}}),
     [](const testing::TestParamInfo<FolderCase>& c) { return std::string(c.param.label); });
 
+// A card that is mounted but holds no navigator folder yet (freshly formatted, say) is looked at again: the
+// folder ITN made on it while it stays mounted is found without anything being mounted again.
+TEST_F(DriveMonitorTest, AFolderMadeOnAMountedDriveIsFound) {
+    FatDrive& drive = AddDrive("blank");
+    drive.Prepare({"DCIM"});
+    drive.Mount();
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return m_monitor.Looks() >= 1; }));
+    std::filesystem::create_directory(drive.Path("ITN"));
+    ASSERT_TRUE(WaitForFolder(drive.Path("ITN")));
+}
+
 // Of two drives only the second by mount point is a navigator; then of two navigators the first is taken,
 // kept while a navigator that sorts earlier comes, and followed by the other when it goes.
 TEST_F(DriveMonitorTest, SeveralDrives) {

@@ -109,5 +109,24 @@ TEST_F(SecondStartTest, WithoutALockFileTheSecondStartStillEnds) {
     EXPECT_TRUE(fs::is_directory(LockFile()));
 }
 
+// A first Kalmo that holds the settings file but does not answer (here stopped; busy for seconds in a large
+// upload, or hung): the second start gives up after a few seconds, says so on standard error and in a message
+// box that waits for the user, and writes nothing.
+TEST_F(SecondStartTest, AFirstKalmoThatDoesNotAnswerIsTold) {
+    ASSERT_NO_THROW(m_first.Start());
+    const std::string before = ReadFile(m_first.SettingsFile());
+    ASSERT_EQ(::kill(m_first.Pid(), SIGSTOP), 0);
+    m_second.Start({});
+    const std::string told = "Kalmo: Ein anderes Kalmo arbeitet schon mit der Einstellungsdatei " +
+                             m_first.SettingsFile().string();
+    EXPECT_TRUE(WaitFor([&] { return m_second.ErrorOutput().find(told) != std::string::npos; }, 20s))
+        << m_second.ErrorOutput();
+    EXPECT_TRUE(m_second.Running()) << "the message box waits for the user";
+    EXPECT_NE(m_second.Stop(SIGKILL), -1);
+    ASSERT_EQ(::kill(m_first.Pid(), SIGCONT), 0);
+    EXPECT_EQ(ReadFile(m_first.SettingsFile()), before);
+    ASSERT_NO_FATAL_FAILURE(ExpectFirstGoesOnAndEnds());
+}
+
 } // namespace
 } // namespace kalmo::test

@@ -317,6 +317,28 @@ TEST_F(ItnProcessTest, LongLinesWithoutWayPointsAreNotHeld) {
             << m_out;
         EXPECT_LT(m_peakKb, 40 * 1024) << "kilobytes at the peak, for 128 MB of lines";
     }
+    // Through a pipe, which GPX reads ahead to tell the names' encoding: what it reads ahead waits in a
+    // temporary file, not in memory.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    Start({"-f", "gpx", "-"}, pipeFds[0]);
+    ::close(pipeFds[0]);
+    std::thread feed([&] {
+        const int in = ::open(Path("long.txt").c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[65536];
+        for (ssize_t count; (count = ::read(in, buffer, sizeof buffer)) > 0;) {
+            if (::write(pipeFds[1], buffer, static_cast<std::size_t>(count)) != count) {
+                break;
+            }
+        }
+        ::close(in);
+        ::close(pipeFds[1]);
+    });
+    const int status = Wait();
+    feed.join();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << m_err;
+    EXPECT_EQ(std::count(m_out.begin(), m_out.end(), '\n'), 7) << m_out; // a route without a name
+    EXPECT_LT(m_peakKb, 40 * 1024) << "kilobytes at the peak, for 128 MB of lines through a pipe";
 }
 
 // kalmo-itn converts on all cores and the window on one thread, each through the one engine: on the fuzzer's
@@ -338,7 +360,8 @@ TEST_F(ItnProcessTest, TheWindowsConversionAgreesByteForByte) {
         Run({route.string()});
         ItineraryFormat format;
         std::vector<std::string> pieces;
-        ASSERT_TRUE(ConvertRouteFileToPieces(route.string(), format, "", pieces));
+        std::size_t leftOut = 0;
+        ASSERT_TRUE(ConvertRouteFileToPieces(route.string(), format, "", pieces, leftOut));
         std::string window;
         for (const std::string& piece : pieces) {
             window += piece;

@@ -110,6 +110,36 @@ TEST_F(NavigatorTest, TheHandheldComesFirstAndAGarminGetsGpx) {
     EXPECT_NE(gpx.find("<name>Augsburg</name></rtept>\n </rte>\n</gpx>\n"), std::string::npos) << gpx;
 }
 
+// A GPX route holds no point off the globe: the points it lacks are told once it is written, and a route list
+// of no other point writes nothing and says so.
+TEST_F(NavigatorTest, AGarminsRouteLacksPointsOffTheGlobeAndSaysSo) {
+    DetachHandheld();
+    FatDrive& drive = AddDrive("garmin");
+    drive.Prepare({"Garmin", "Garmin/GPX"});
+    drive.Mount();
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(WaitForNavigator(drive.Path("Garmin/GPX")));
+    const std::string pole = "Start bei Nordpol (840305,9500000) Pol.\r\n";
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Tour.txt", pole + "Ziel bei Rathaus (840305,4812345) Ulm.\r\n"));
+    RunTick();
+    const std::string gpx = ReadFile(drive.Path("Garmin/GPX/Tour.gpx"));
+    EXPECT_NE(gpx.find("<name>Ulm</name>"), std::string::npos) << gpx;
+    EXPECT_EQ(gpx.find("<name>Pol</name>"), std::string::npos) << gpx;
+    const std::string lacks =
+        "Die Wegliste " + Text(RouteFolder() / "Tour.txt") +
+        " hat 1 Wegpunkt außerhalb von ±90° Breite und ±180° Länge, die eine GPX-Route nicht "
+        "aufnehmen kann; ";
+    ASSERT_EQ(m_face.errors.size(), 1u);
+    EXPECT_EQ(m_face.errors[0], lacks + "sie fehlen in " + drive.Path("Garmin/GPX/Tour.gpx") + ".");
+
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Pol.txt", pole));
+    RunTick();
+    EXPECT_FALSE(fs::exists(drive.Path("Garmin/GPX/Pol.gpx")));
+    ASSERT_EQ(m_face.errors.size(), 2u);
+    EXPECT_NE(m_face.errors[1].find("es wird keine Route geschrieben."), std::string::npos)
+        << m_face.errors[1];
+}
+
 // A full card: each write fails without leaving a file behind, the failure is shown, reported once after
 // three in a row, and the route arrives at once when room is made through the window. A navigator pulled and
 // plugged in again gets what waits at once.

@@ -43,7 +43,10 @@ std::string RealPath(const std::string& path) {
 } // namespace
 
 SingleInstance::SingleInstance(const std::string& settingsFile, QObject* parent)
-    : QObject(parent), m_lockPath(settingsFile + ".lock") {
+    : QObject(parent), m_lockPath(settingsFile.empty() ? std::string() : settingsFile + ".lock") {
+    if (settingsFile.empty()) {
+        return;
+    }
     const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(RealPath(settingsFile)),
                                                      QCryptographicHash::Sha256)
                                 .toHex()
@@ -61,6 +64,11 @@ SingleInstance::~SingleInstance() {
 }
 
 SingleInstance::Start SingleInstance::Claim() {
+    // Without a settings file (no home to keep it in) nothing is written at the end either: there is nothing
+    // to claim, and no lock file is made in whatever folder the program was started from.
+    if (m_lockPath.empty()) {
+        return Start::First;
+    }
     const auto deadline = std::chrono::steady_clock::now() + ClaimTime;
     for (;;) {
         const Lock lock = TakeLock();

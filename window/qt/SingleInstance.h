@@ -23,7 +23,8 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // settingsFile: the full path of Kalmo.ini.
+    // settingsFile: the full path of Kalmo.ini; empty when there is none (no home to keep it in), and then
+    // every start is the first.
     explicit SingleInstance(const std::string& settingsFile, QObject* parent = nullptr);
     // Stops listening, then removes the lock file and releases the lock.
     ~SingleInstance() override;

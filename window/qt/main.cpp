@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <clocale>
 #include <memory>
 #include <string>
@@ -42,10 +43,14 @@ int main(int argc, char* argv[]) {
         break;
     case kalmo::SingleInstance::Start::Activated:
         return 0;
-    case kalmo::SingleInstance::Start::NoAnswer:
-        kalmo::WriteText(STDERR_FILENO, "Kalmo: Ein anderes Kalmo arbeitet schon mit der Einstellungsdatei " +
-                                            settingsFile + " und antwortet nicht; dieser Start endet.\n");
+    case kalmo::SingleInstance::Start::NoAnswer: {
+        // Started from the menu there is no terminal to read it in: the message is shown as well.
+        const std::string message = "Ein anderes Kalmo arbeitet schon mit der Einstellungsdatei " +
+                                    settingsFile + " und antwortet nicht; dieser Start endet.";
+        kalmo::WriteText(STDERR_FILENO, "Kalmo: " + message + "\n");
+        QMessageBox::warning(nullptr, "Kalmo", QString::fromLocal8Bit(message.c_str()));
         return 1;
+    }
     }
 
     kalmo::IniFileStorage settings(location);
