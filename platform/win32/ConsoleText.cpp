@@ -36,6 +36,12 @@ HANDLE ConsoleOf(int fd) {
 
 } // namespace
 
+std::wstring AnsiToUtf16(std::string_view text) {
+    std::wstring out;
+    AppendAnsi(out, text);
+    return out;
+}
+
 std::wstring MessageToUtf16(std::string_view text) {
     std::wstring out;
     out.reserve(text.size());

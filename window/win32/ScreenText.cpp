@@ -6,32 +6,13 @@
 #include <windows.h>
 
 namespace kalmo::win32 {
-namespace {
-
-void AppendAnsi(std::wstring& out, std::string_view run) {
-    if (run.empty()) {
-        return;
-    }
-    const int size = static_cast<int>(run.size());
-    const int units = ::MultiByteToWideChar(CP_ACP, 0, run.data(), size, nullptr, 0);
-    if (units <= 0) {
-        return;
-    }
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(units));
-    ::MultiByteToWideChar(CP_ACP, 0, run.data(), size, out.data() + at, units);
-}
-
-} // namespace
 
 std::wstring ToScreenText(std::string_view text) {
     return MessageToUtf16(text);
 }
 
 std::wstring ToSystemText(std::string_view text) {
-    std::wstring out;
-    AppendAnsi(out, text);
-    return out;
+    return AnsiToUtf16(text);
 }
 
 std::optional<std::string> ToProgramText(std::wstring_view text) {
