@@ -28,10 +28,11 @@ work=$(mktemp -d)
 kalmos=()
 cleanup() {
     for pid in "${kalmos[@]}"; do kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-    grep " $work/" /proc/self/mounts | awk '{print $2}' | sort -r | while read -r point; do
+    { grep " $work/" /proc/self/mounts || true; } | awk '{print $2}' | sort -r | while read -r point; do
         umount -l "$point" 2>/dev/null || fusermount -u -z "$point" 2>/dev/null || true
     done
     rm -rf "$work"
+    return 0
 }
 trap cleanup EXIT
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -81,7 +82,7 @@ card=$work/card.img
 mount_point=$work/TOMTOM
 mkdir -p "$mount_point"
 mkfs.vfat -C -n KALMOBENCH "$card" 4096 >/dev/null
-plug() { fusefat -s -o rw+ "$card" "$mount_point"; }
+plug() { fusefat -s -o rw+ "$card" "$mount_point" >/dev/null; }
 eject() { fusermount -u "$mount_point" 2>/dev/null; }
 plug
 mkdir "$mount_point/ITN"
@@ -137,12 +138,14 @@ idle=$work/idle
 start_kalmo idle >/dev/null
 pid=${kalmos[-1]}
 sleep 2
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-cpu_ms_over() {
+# The processor time of all of Kalmo's threads, in nanoseconds: finer than the clock ticks of /proc/PID/stat,
+# which an idle program hardly reaches in seconds.
+cpu_ns() { cat /proc/"$pid"/task/*/schedstat | awk '{ sum += $1 } END { print sum }'; }
+cpu_us_over() {
     local before
-    before=$(cpu_ticks)
+    before=$(cpu_ns)
     sleep "$seconds"
-    echo $((($(cpu_ticks) - before) * 1000 / $(getconf CLK_TCK)))
+    echo $((($(cpu_ns) - before) / 1000))
 }
 mounts() {
     for i in $(seq 20); do
@@ -151,10 +154,11 @@ mounts() {
     done
 }
 for ((pair = 1; pair <= pairs; pair++)); do
-    none=$(cpu_ms_over)
+    none=$(cpu_us_over)
     mounts on
     sleep 1
-    with=$(cpu_ms_over)
+    with=$(cpu_us_over)
     mounts off
-    echo "pair $pair: without other mounts $none ms, with 20 mounts $with ms of processor time in ${seconds} s"
+    sleep 1
+    echo "pair $pair: without other mounts $none µs, with 20 mounts $with µs of processor time in ${seconds} s"
 done
