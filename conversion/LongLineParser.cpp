@@ -35,8 +35,12 @@ void LongLineParser::Feed(std::string_view fragment) {
         std::string().swap(m_nameField);
         return;
     }
-    seam.append(fragment.substr(std::min(fragment.size(), WordTail)));
-    m_wordTail.assign(std::string_view(seam).substr(seam.size() - std::min(seam.size(), WordTail)));
+    // The tail for the next fragment, without copying this one whole.
+    if (fragment.size() >= WordTail) {
+        m_wordTail.assign(fragment.substr(fragment.size() - WordTail));
+    } else {
+        m_wordTail.assign(std::string_view(seam).substr(seam.size() - std::min(seam.size(), WordTail)));
+    }
     Parse(fragment);
 }
 

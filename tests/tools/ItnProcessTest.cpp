@@ -6,6 +6,7 @@
 #include "tests/support/RouteText.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,7 +17,6 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -51,6 +51,17 @@ std::vector<std::string> Names(const fs::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A process's peak resident memory so far, in kilobytes; 0 once it has ended.
+long PeakKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
 }
 
 class ItnProcessTest : public testing::Test {
@@ -105,10 +116,12 @@ protected:
     // The wait status once the process has ended (within a minute), its output read.
     int Wait() {
         int status = -1;
+        m_peakKb = 0;
         for (const auto deadline = std::chrono::steady_clock::now() + 60s;;) {
-            rusage usage{};
-            if (::wait4(m_pid, &status, WNOHANG, &usage) == m_pid) {
-                m_peakKb = usage.ru_maxrss;
+            // The peak is read from the running process: the one the end reports (wait4, getrusage) also
+            // counts this test's memory, which the process shared until its exec.
+            m_peakKb = std::max(m_peakKb, PeakKb(m_pid));
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 break;
             }
             if (std::chrono::steady_clock::now() > deadline) {
@@ -117,7 +130,7 @@ protected:
                 ::waitpid(m_pid, &status, 0);
                 break;
             }
-            std::this_thread::sleep_for(5ms);
+            std::this_thread::sleep_for(1ms);
         }
         m_pid = -1;
         m_out = ReadFile(Path("stdout"));
@@ -134,7 +147,7 @@ protected:
 
     test::TempFolder m_folder;
     std::string m_locale; // LC_ALL for the process, when set
-    long m_peakKb = 0;    // the process's peak resident memory, once it has ended
+    long m_peakKb = 0;    // the process's peak resident memory, as sampled while it ran
     pid_t m_pid = -1;
     std::string m_out;
     std::string m_err;
@@ -295,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, ItnSignalTest, testing::Values(SIGINT, SIGTERM
 
 // One way point on a line of 24 MB, from a file and through a pipe: converted whole.
 // A line that yields no way point is not held, however long: one without a closed group, one that a word
-// rules out. Memory stays far below the lines' size.
+// rules out. Memory stays far below the lines' size. The peak is sampled while the process runs: a line held
+// whole would show while the second one is read.
 TEST_F(ItnProcessTest, LongLinesWithoutWayPointsAreNotHeld) {
     {
         std::ofstream out(Path("long.txt"), std::ios::binary);
@@ -315,6 +329,7 @@ TEST_F(ItnProcessTest, LongLinesWithoutWayPointsAreNotHeld) {
         EXPECT_EQ(Run({"-f", format, Path("long.txt")}), 0) << m_err;
         EXPECT_EQ(std::count(m_out.begin(), m_out.end(), '\n'), format == std::string("itn") ? 2 : 8)
             << m_out;
+        EXPECT_GT(m_peakKb, 0) << "the peak was never read";
         EXPECT_LT(m_peakKb, 40 * 1024) << "kilobytes at the peak, for 128 MB of lines";
     }
     // Through a pipe, which GPX reads ahead to tell the names' encoding: what it reads ahead waits in a
