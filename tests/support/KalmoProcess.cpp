@@ -1,5 +1,7 @@
 #include "tests/support/KalmoProcess.h"
 
+#include "tests/support/ProcessMemory.h"
+
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -160,13 +162,7 @@ bool KalmoProcess::Watching(const fs::path& folder) const {
 }
 
 long KalmoProcess::PeakMemory() const {
-    std::ifstream in("/proc/" + std::to_string(m_pid) + "/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6)) * 1024;
-        }
-    }
-    return -1;
+    return test::PeakMemory(m_pid);
 }
 
 int KalmoProcess::WaitForExit(std::chrono::milliseconds timeout) {

@@ -3,6 +3,7 @@
 #include "bench/RouteGenerator.h"
 #include "conversion/ItineraryFormat.h"
 #include "conversion/RouteConversion.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/RouteText.h"
 #include "tests/support/TempFolder.h"
 
@@ -51,17 +52,6 @@ std::vector<std::string> Names(const fs::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// A process's peak resident memory so far, in kilobytes; 0 once it has ended.
-long PeakKb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return 0;
 }
 
 class ItnProcessTest : public testing::Test {
@@ -118,9 +108,8 @@ protected:
         int status = -1;
         m_peakKb = 0;
         for (const auto deadline = std::chrono::steady_clock::now() + 60s;;) {
-            // The peak is read from the running process: the one the end reports (wait4, getrusage) also
-            // counts this test's memory, which the process shared until its exec.
-            m_peakKb = std::max(m_peakKb, PeakKb(m_pid));
+            // Read while the process runs: the peak its end reports also counts this test's memory.
+            m_peakKb = std::max(m_peakKb, test::PeakMemory(m_pid) / 1024);
             if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 break;
             }
