@@ -2,13 +2,13 @@
 // mount namespace of this program's own (run as root):
 //   kalmo_drive_bench [PLUGS] [IDLE_SECONDS] [PAIRS]
 // 1. PLUGS (default 20) times a FAT image whose ITN folder is empty is mounted while the monitor runs: the
-// time
-//    from starting fusefat until the mount point serves, and until the monitor publishes the navigator
+//    time from starting fusefat until the mount point serves, and until the monitor publishes the navigator
 //    Connected; each then unmounted and awaited as gone.
 // 2. Idle processor time of the monitor (the whole process, from getrusage) over IDLE_SECONDS (default 10)
-// with
-//    no navigator: with no other mount of this program's own, and with 20 unrelated tmpfs mounts, in PAIRS
-//    (default 3) of both, one right after the other; then with a navigator plugged in (listed once a second).
+//    with no navigator: with no other mount of this program's own, and with 20 unrelated tmpfs mounts, in
+//    PAIRS (default 3) of both, one right after the other; then with a navigator plugged in (listed once a
+//    second).
+#include "bench/ProcessorTime.h"
 #include "device/TDriveMonitor.h"
 
 #include <algorithm>
@@ -23,7 +23,6 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -32,18 +31,11 @@
 
 namespace {
 
+using kalmo::bench::ProcessorSeconds;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-double ProcessorSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();

@@ -4,6 +4,7 @@
 // (default 20) a fresh monitor started and stopped at a random moment of its pass, with the time the stop
 // took. Whether the remote API library is there, and which handheld it sees, is up to the caller (RAPI.DLL
 // beside this program, RAPI_DEVICE_ROOT).
+#include "bench/ProcessorTime.h"
 #include "device/TPDAConnectThread.h"
 
 #include <algorithm>
@@ -11,22 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kalmo::bench::ProcessorSeconds;
 
-double ProcessorSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using Clock = std::chrono::steady_clock;
 
 } // namespace
 
