@@ -4,10 +4,10 @@
 #include "conversion/ItineraryFormat.h"
 #include "conversion/PieceOutput.h"
 #include "conversion/RouteConversion.h"
+#include "conversion/RouteListConverter.h"
 #include "conversion/RouteWriter.h"
 #include "platform/FileIo.h"
 #include "tests/support/RouteText.h"
-#include "tools/RouteListConverter.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 // Figures for the route folder intake: how soon a burst of route lists is queued, how soon the watcher stops,
 // and what a look-up in a long list costs. Prints one line per figure.
+#include "conversion/RouteKinds.h"
 #include "intake/TFileChangeThread.h"
 #include "platform/TextCompare.h"
 
@@ -49,7 +50,7 @@ void Burst(const fs::path& dir, int runs) {
     for (int run = 0; run < runs; ++run) {
         const fs::path folder = dir / ("burst" + std::to_string(run));
         fs::create_directories(folder);
-        TFileChangeThread watcher;
+        TFileChangeThread watcher(kalmo::IsRouteFile);
         watcher.SetWatchPath(folder.string());
         watcher.Start();
         Await([&] { return watcher.Watching() && watcher.DirHandle().ReadCount() > 0; });
@@ -78,7 +79,7 @@ void StopLatency(const fs::path& dir, int runs) {
     fs::create_directories(dir / "stop2");
     for (int run = 0; run < runs; ++run) {
         {
-            auto watcher = std::make_unique<TFileChangeThread>();
+            auto watcher = std::make_unique<TFileChangeThread>(kalmo::IsRouteFile);
             watcher->SetWatchPath((dir / "stop").string());
             watcher->Start();
             Await([&] { return watcher->Watching() && watcher->DirHandle().ReadCount() > 0; });
@@ -90,7 +91,7 @@ void StopLatency(const fs::path& dir, int runs) {
             blockedDestroyed.push_back(Ms(Clock::now() - t0));
         }
         {
-            TFileChangeThread watcher;
+            TFileChangeThread watcher(kalmo::IsRouteFile);
             watcher.SetWatchPath((dir / "missing").string());
             watcher.Start();
             const auto t0 = Clock::now();
@@ -99,7 +100,7 @@ void StopLatency(const fs::path& dir, int runs) {
         }
         {
             // Started, and stopped before the body has had a chance to open the folder.
-            TFileChangeThread watcher;
+            TFileChangeThread watcher(kalmo::IsRouteFile);
             watcher.SetWatchPath((dir / "stop2").string());
             watcher.Start();
             const auto t0 = Clock::now();

@@ -4,8 +4,11 @@
 // first tick (both lists filled), the steady tick (nothing new, the usual case), and a tick that rebuilds the
 // handheld's list after a change there.
 
+#include "delivery/HandheldLink.h"
+#include "delivery/RouteDelivery.h"
 #include "device/TPDAConnectThread.h"
 #include "settings/IniFileStorage.h"
+#include "tests/support/DeliveryAccess.h"
 #include "window/qt/UDaveruroro.h"
 
 #include <QApplication>
@@ -114,7 +117,8 @@ int main(int argc, char** argv) {
             << "[Mainform]\r\nCB_DaveruroroPfad_Text=" << routes.string() << "\r\n";
         kalmo::IniFileStorage settings(scratch);
         kalmo::TForm1 form(settings);
-        kalmo::TPDAConnectThread& monitor = *form.Logic().FPDAThread();
+        kalmo::TPDAConnectThread& monitor =
+            kalmo::test::DeviceOf<kalmo::HandheldLink>(*form.Logic().Delivery()).Monitor();
         form.show();
         form.Ti_Auswertung->stop();
         if (!WaitUntil([&] { return monitor.Connected() && monitor.DeviceFiles().Count() == itineraries; },

@@ -21,7 +21,9 @@ public:
         m_encoding = encoding.value_or(TextEncoding::Windows1252);
     }
 
-    std::string_view Extension() const override { return ".gpx"; }
+    static constexpr std::string_view FileExtension = ".gpx";
+
+    std::string_view Extension() const override { return FileExtension; }
     bool DecodesNames() const override { return !m_fixed; }
     void SetTextIsUtf8(bool utf8) override;
     void Convert(std::string_view text, ConvertedPiece& piece) const override {

@@ -8,7 +8,9 @@ namespace kalmo {
 // line of a file and 0 on the others; the name's bytes as they stand in the route list.
 class ItineraryFormat : public WayPointFormat {
 public:
-    std::string_view Extension() const override { return ".itn"; }
+    static constexpr std::string_view FileExtension = ".itn";
+
+    std::string_view Extension() const override { return FileExtension; }
     void Convert(std::string_view text, ConvertedPiece& piece) const override {
         ConvertLines(*this, text, piece);
     }

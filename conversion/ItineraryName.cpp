@@ -1,5 +1,6 @@
 #include "conversion/ItineraryName.h"
 
+#include "conversion/ItineraryFormat.h"
 #include "platform/FileSystem.h"
 
 namespace kalmo {
@@ -14,7 +15,7 @@ std::string RouteListStem(std::string_view routePath) {
 }
 
 std::string ItineraryFileName(std::string_view routePath) {
-    return RouteListStem(routePath) + ".itn";
+    return RouteListStem(routePath) + std::string(ItineraryFormat::FileExtension);
 }
 
 } // namespace kalmo

@@ -1,6 +1,5 @@
 #include "conversion/RouteConversion.h"
 
-#include "conversion/PieceOutput.h"
 #include "conversion/RouteWriter.h"
 #include "platform/FileIo.h"
 
@@ -66,20 +65,6 @@ ConversionOutcome ConvertRouteFile(const std::string& path, WayPointFormat& form
     CloseFile(fd);
     errno = error;
     return outcome;
-}
-
-bool ConvertRouteFileToPieces(const std::string& path, WayPointFormat& format, const std::string& routeName,
-                              std::vector<std::string>& pieces, std::size_t& leftOut) {
-    PieceOutput output;
-    RouteWriter writer(format, output, routeName, 0, [](std::size_t, const LeftOutPoint&) {});
-    // The output holds everything in memory and cannot fail: only reading can.
-    if (ConvertRouteFile(path, format, writer) != ConversionOutcome::Done || !writer.Finish()) {
-        return false;
-    }
-    leftOut = writer.LeftOutCount();
-    // A route of no point at all (every one left out) is no file worth writing.
-    pieces = writer.WrittenCount() == 0 ? std::vector<std::string>() : output.TakePieces();
-    return true;
 }
 
 } // namespace kalmo

@@ -39,11 +39,4 @@ ConversionOutcome ConvertRoute(RouteSource& source, WayPointFormat& format, cons
 // tells why the file could not be opened or read (CannotOpenMessage).
 ConversionOutcome ConvertRouteFile(const std::string& path, WayPointFormat& format, RouteWriter& writer);
 
-// The file of the format made of the route list at path, held as pieces of whole lines (PieceOutput), as the
-// window writes it to a device; no pieces when no way point could be written. routeName (UTF-8) goes into the
-// format's header; leftOut counts the way points the format could not hold. False, with errno set, when the
-// route list could not be opened or read.
-bool ConvertRouteFileToPieces(const std::string& path, WayPointFormat& format, const std::string& routeName,
-                              std::vector<std::string>& pieces, std::size_t& leftOut);
-
 } // namespace kalmo

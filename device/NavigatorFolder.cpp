@@ -5,27 +5,15 @@
 
 namespace kalmo {
 
-std::string_view FileExtension(DriveFormat format) {
-    switch (format) {
-    case DriveFormat::Itinerary:
-        return ".itn";
-    case DriveFormat::Gpx:
-        return ".gpx";
-    case DriveFormat::None:
-        break;
-    }
-    return {};
-}
-
 NavigatorFolder FindNavigatorFolder(const std::string& root) {
     std::string spelt;
     if (FindFolderIgnoringCase(root, "ITN", spelt) == 0) {
-        return {JoinPath(root, spelt), DriveFormat::Itinerary};
+        return {JoinPath(root, spelt), OutputFormat::Itinerary};
     }
     if (FindFolderIgnoringCase(root, "Garmin", spelt) == 0) {
         const std::string garmin = JoinPath(root, spelt);
         if (FindFolderIgnoringCase(garmin, "GPX", spelt) == 0) {
-            return {JoinPath(garmin, spelt), DriveFormat::Gpx};
+            return {JoinPath(garmin, spelt), OutputFormat::Gpx};
         }
     }
     return {};

@@ -35,7 +35,7 @@ std::string TDriveMonitor::DevicePath() const {
     return m_navigator.path;
 }
 
-DriveFormat TDriveMonitor::Format() const {
+OutputFormat TDriveMonitor::Format() const {
     std::lock_guard lock(m_navigatorLock);
     return m_navigator.format;
 }
@@ -103,7 +103,7 @@ void TDriveMonitor::RunPass(DriveRoots& roots, bool lookAround) {
             return;
         }
         const NavigatorFolder navigator = FindNavigatorFolder(root);
-        if (navigator.format != DriveFormat::None && ListNavigator(navigator)) {
+        if (!navigator.path.empty() && ListNavigator(navigator)) {
             m_current = navigator;
             return;
         }
@@ -112,7 +112,7 @@ void TDriveMonitor::RunPass(DriveRoots& roots, bool lookAround) {
 
 bool TDriveMonitor::ListNavigator(const NavigatorFolder& navigator) {
     std::vector<std::string> names;
-    if (ListFilesWithExtension(navigator.path, FileExtension(navigator.format), names) != 0) {
+    if (ListFilesWithExtension(navigator.path, ExtensionOf(navigator.format), names) != 0) {
         return false;
     }
     // The folder before the state, as for the handheld: a window that sees Connected finds the path set.

@@ -31,7 +31,7 @@ class DriveRoots;
 // costs nothing until something is mounted or unmounted (Linux); on Windows it looks at the drive letters
 // once a second. Rescan() wakes it at once. Nothing is kept open on the drive between passes.
 //
-// The window reads it on its tick, much as it reads the handheld's monitor:
+// Its link (delivery/DriveLink) reads it on the window's tick, much as the handheld's monitor is read:
 //
 //     const NavigatorFolder navigator = drives.Navigator();  // folder and format, one whole value
 //     if (drives.Connected() && !navigator.path.empty()) {
@@ -50,7 +50,7 @@ public:
     bool Connected() const { return m_connected.load(); }
     // The navigator's folder as the system names it, or empty; always a whole value.
     std::string DevicePath() const;
-    DriveFormat Format() const;
+    OutputFormat Format() const;
     // Folder and format read together.
     NavigatorFolder Navigator() const;
     // The names of the navigator's route files (".itn" or ".gpx"), in the order first seen. Emptied when the

@@ -54,10 +54,10 @@ void TPDAConnectThread::Execute() {
 }
 
 void TPDAConnectThread::RunPass() {
-    RapiInit = RAPIINIT{sizeof(RAPIINIT), 0, 0};
+    m_rapiInit = RAPIINIT{sizeof(RAPIINIT), 0, 0};
     bool requested = false;
     try {
-        if (CeRapiInitEx(&RapiInit) != 0) {
+        if (CeRapiInitEx(&m_rapiInit) != 0) {
             SetNotConnected();
             SleepUnlessTerminated(RetryPause);
             return;
@@ -65,8 +65,8 @@ void TPDAConnectThread::RunPass() {
         requested = true;
 
         const auto requestTime = std::chrono::steady_clock::now();
-        const WaitResult wait = WaitForSignal(RapiInitEvent(RapiInit), StopEvent(), ConnectTimeout);
-        if (wait != WaitResult::Signalled || RapiInit.hrRapiInit != 0) {
+        const WaitResult wait = WaitForSignal(RapiInitEvent(m_rapiInit), StopEvent(), ConnectTimeout);
+        if (wait != WaitResult::Signalled || m_rapiInit.hrRapiInit != 0) {
             SetNotConnected();
             CeRapiUninit();
             // A library that reports the failure at once would otherwise be asked again at once: such a pass
@@ -82,8 +82,8 @@ void TPDAConnectThread::RunPass() {
         bool found = false;
         DWORD count = 0;
         for (const FolderSearch& search : FolderSearches) {
-            const BOOL result = CeFindAllFiles(search.pattern, FAF_NAME, &count, &FindBuffer);
-            if (result != 0 && FindBuffer != nullptr) {
+            const BOOL result = CeFindAllFiles(search.pattern, FAF_NAME, &count, &m_findBuffer);
+            if (result != 0 && m_findBuffer != nullptr) {
                 found = true;
                 m_devicePath = search.folder;
                 break;
@@ -94,7 +94,7 @@ void TPDAConnectThread::RunPass() {
         }
         if (found) {
             m_connected = true;
-            UpdateDeviceFiles(FindBuffer, count);
+            UpdateDeviceFiles(m_findBuffer, count);
             ReleaseFindBuffer();
             ++m_attachedPasses;
         } else {
@@ -119,9 +119,9 @@ void TPDAConnectThread::SetNotConnected() {
 }
 
 void TPDAConnectThread::ReleaseFindBuffer() {
-    if (FindBuffer != nullptr) {
-        RapiFreeBuffer(FindBuffer);
-        FindBuffer = nullptr;
+    if (m_findBuffer != nullptr) {
+        RapiFreeBuffer(m_findBuffer);
+        m_findBuffer = nullptr;
     }
 }
 

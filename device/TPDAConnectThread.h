@@ -45,9 +45,9 @@ private:
     std::atomic<std::uint64_t> m_attachedPasses{0};
     // One of three fixed texts, so that the window's thread always reads a whole one.
     std::atomic<const char*> m_devicePath;
-    CE_FIND_DATA* FindBuffer = nullptr;
+    CE_FIND_DATA* m_findBuffer = nullptr;
     // The library fills it in after the request returns: it must stay in place until the wait has ended.
-    RAPIINIT RapiInit{};
+    RAPIINIT m_rapiInit{};
     TThreadStringList m_deviceFiles;
 };
 

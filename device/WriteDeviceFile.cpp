@@ -115,4 +115,9 @@ bool DeviceAcceptsFile(const std::string& folder, const std::string& name) {
     return ToDevicePath(folder + "\\" + name, buffer);
 }
 
+bool DeleteDeviceFile(const std::string& fileName) {
+    DevicePathBuffer buffer;
+    return ToDevicePath(fileName, buffer) && CeDeleteFile(buffer.data()) != 0;
+}
+
 } // namespace kalmo

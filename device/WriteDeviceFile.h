@@ -23,6 +23,10 @@ enum class DeviceWriteResult {
 // its line feed, so the handheld sees the writes it has always seen without the text being copied into lines.
 DeviceWriteResult WriteDeviceText(const std::string& fileName, const std::vector<std::string>& pieces);
 
+// Deletes the file fileName on the handheld (CeDeleteFile). True when the handheld reports it deleted; a path
+// longer than 260 characters is refused.
+bool DeleteDeviceFile(const std::string& fileName);
+
 // Whether the handheld can hold a file of this name in its folder: the name is not empty, holds none of the
 // characters its file system refuses (\ / : * ? " < > | and control characters), and the whole device path
 // fits 260 characters. A name that fails here fails every time, however often it is tried.

@@ -1,6 +1,5 @@
 #include "intake/TFileChangeThread.h"
 
-#include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 
 #include <cerrno>
@@ -24,7 +23,7 @@ constexpr std::initializer_list<FolderChangeKind> WatchedChanges = {
 
 } // namespace
 
-TFileChangeThread::TFileChangeThread() = default;
+TFileChangeThread::TFileChangeThread(NameFilter isRouteFile) : m_isRouteFile(std::move(isRouteFile)) {}
 
 TFileChangeThread::~TFileChangeThread() {
     Terminate();
@@ -85,7 +84,7 @@ void TFileChangeThread::Execute() {
         // A folder missing at the start, or made again after it went, may already hold route lists that this
         // run has never seen.
         if (!atStart || waited) {
-            QueueAllRouteLists(*queue);
+            QueueAllRouteFiles(*queue);
         }
         m_state = FolderState::Watching;
         m_watching = true;
@@ -135,11 +134,11 @@ bool TFileChangeThread::Watch(TThreadStringList& queue) {
         }
         for (const FolderChange& change : batch.changes) {
             if (!change.isFolder) {
-                QueueIfRouteList(queue, change.name);
+                QueueIfRouteFile(queue, change.name);
             }
         }
         if (batch.overflow) {
-            QueueAllRouteLists(queue);
+            QueueAllRouteFiles(queue);
         }
         if (batch.gone) {
             return true;
@@ -148,22 +147,21 @@ bool TFileChangeThread::Watch(TThreadStringList& queue) {
     return false;
 }
 
-void TFileChangeThread::QueueIfRouteList(TThreadStringList& queue, const std::string& name) const {
-    // A route list's extension is ".TXT" in any letter case.
-    if (!HasExtension(name, ".txt")) {
+void TFileChangeThread::QueueIfRouteFile(TThreadStringList& queue, const std::string& name) const {
+    if (!m_isRouteFile(name)) {
         return;
     }
     // The window puts a path back after a failed upload: a path never waits twice.
     queue.AddIfAbsent(JoinPath(m_openedPath, name));
 }
 
-void TFileChangeThread::QueueAllRouteLists(TThreadStringList& queue) {
+void TFileChangeThread::QueueAllRouteFiles(TThreadStringList& queue) {
     // Changes were lost, so any route list may have changed unseen: queue them all. A folder that cannot be
     // listed any more has gone, which its own record reports.
     std::vector<std::string> names;
     m_dirHandle.ListFiles(names);
     for (const std::string& name : names) {
-        QueueIfRouteList(queue, name);
+        QueueIfRouteFile(queue, name);
     }
 }
 

@@ -5,18 +5,19 @@
 #include "platform/WorkerThread.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 namespace kalmo {
 
-// Watches the route folder and queues the full path (the folder it opened + "/" + name) of every route list
-// (".txt" in any letter case) whose writer has finished with it: closed after writing, renamed into or out of
-// the folder, or removed. Each path waits in the queue at most once. When the system reports that changes
-// were lost, every route list in the folder is queued. The folder named at the start is watched for the rest
-// of the run, and the paths it queues name that folder whatever WatchPath says later: a route list is never
-// taken for a file of the same name in another folder.
+// Watches the route folder and queues the full path (the folder it opened + "/" + name) of every route file
+// (a name its owner's filter takes: the kinds of route file Kalmo reads) whose writer has finished with it:
+// closed after writing, renamed into or out of the folder, or removed. Each path waits in the queue at most
+// once. When the system reports that changes were lost, every route list in the folder is queued. The folder
+// named at the start is watched for the rest of the run, and the paths it queues name that folder whatever
+// WatchPath says later: a route list is never taken for a file of the same name in another folder.
 //
 // A folder that does not exist yet, or that goes away while it is watched, is looked for once a second and
 // watched again as soon as it is there; the route lists it then already holds are queued, since this run has
@@ -31,7 +32,10 @@ public:
         Unwatchable // it exists but cannot be watched (no access, not a folder, ...): OpenError() says why
     };
 
-    TFileChangeThread();
+    // Whether a file of this name (without folder) is a route file to queue.
+    using NameFilter = std::function<bool(std::string_view name)>;
+
+    explicit TFileChangeThread(NameFilter isRouteFile);
     // Stops and awaits the thread if its owner has not (owners do: Terminate, CloseDirHandle, WaitFor).
     ~TFileChangeThread() override;
 
@@ -66,10 +70,11 @@ private:
     // Waits for the folder to be there and opens it; false on a stop or a cancel. waited tells whether it
     // was not there at the first look.
     bool OpenWhenThere(bool& waited);
-    void QueueIfRouteList(TThreadStringList& queue, const std::string& name) const;
-    void QueueAllRouteLists(TThreadStringList& queue);
+    void QueueIfRouteFile(TThreadStringList& queue, const std::string& name) const;
+    void QueueAllRouteFiles(TThreadStringList& queue);
     void PublishRouteQueue(std::shared_ptr<TThreadStringList> queue);
 
+    const NameFilter m_isRouteFile;
     mutable std::mutex m_watchPathLock;
     std::string m_watchPath;
     // The folder as it was opened; only the watcher's thread uses it, while the body runs.

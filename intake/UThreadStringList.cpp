@@ -121,6 +121,16 @@ bool TThreadStringList::AddIfAbsent(const std::string& s) {
     return true;
 }
 
+bool TThreadStringList::DeleteIfPresent(std::string_view s) {
+    ListHold list(*this);
+    const int index = list->IndexOf(s);
+    if (index == -1) {
+        return false;
+    }
+    list->Delete(index);
+    return true;
+}
+
 void TThreadStringList::Delete(int index) {
     ListHold list(*this);
     list->Delete(index);

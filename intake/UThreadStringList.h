@@ -57,6 +57,9 @@ public:
     // Adds s unless an equal line (letter case ignored) is there already: the look-up and the add under one
     // hold of the lock, so that two threads never add one text twice. True when it was added.
     bool AddIfAbsent(const std::string& s);
+    // Deletes the first line equal to s (letter case ignored), looked up and deleted under one hold of the
+    // lock. True when there was one.
+    bool DeleteIfPresent(std::string_view s);
     void Delete(int index);
     void Clear();
     int IndexOf(std::string_view s);

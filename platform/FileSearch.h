@@ -1,16 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kalmo {
 
-// The names in folder that end in extension (".txt"), its ASCII letters matched in any case, in the order the
-// system lists them. Names beginning with "." are left out; hidden files and sub-folders whose names match
-// are included, as a search by name finds them. A missing or unreadable folder, or an empty folder text,
-// gives no names.
-std::vector<std::string> FindFilesByExtension(const std::string& folder, std::string_view extension);
+// The names in folder that matches takes (a route file's extension, say), in the order the system lists them.
+// Names beginning with "." are left out; hidden files and sub-folders whose names match are included, as a
+// search by name finds them. A missing or unreadable folder, or an empty folder text, gives no names.
+std::vector<std::string> FindFiles(const std::string& folder,
+                                   const std::function<bool(std::string_view name)>& matches);
 
 // Whether name ends in extension, its ASCII letters matched in any case.
 bool HasExtension(std::string_view name, std::string_view extension);

@@ -1,8 +1,9 @@
 #include "tools/ItnCommand.h"
 
 #include "conversion/GpxFormat.h"
-#include "conversion/ItineraryFormat.h"
 #include "conversion/ItineraryName.h"
+#include "conversion/RouteKinds.h"
+#include "conversion/RouteListConverter.h"
 #include "conversion/RouteSource.h"
 #include "conversion/RouteWriter.h"
 #include "platform/ConsoleText.h"
@@ -14,11 +15,11 @@
 #include "platform/WideText.h"
 #include "tools/FileOutput.h"
 #include "tools/ItnOptions.h"
-#include "tools/RouteListConverter.h"
 
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -68,17 +69,37 @@ std::string Degrees(std::int64_t hundredThousandths) {
     return std::string(text, FormatDegrees(hundredThousandths, text));
 }
 
-// One run: the route lists in turn, with what they share.
+// The route of one route file, written through kalmo-itn's output.
+class OutputFiles : public RouteFiles {
+public:
+    OutputFiles(const WayPointFormat& format, RouteOutput& output, std::string routeName,
+                std::size_t maxPoints, RouteWriter::OnLeftOut onLeftOut)
+        : m_format(format), m_output(output), m_routeName(std::move(routeName)), m_maxPoints(maxPoints),
+          m_onLeftOut(std::move(onLeftOut)) {}
+
+    RouteWriter& BeginRoute(std::string_view) override {
+        return m_writer.emplace(m_format, m_output, m_routeName, m_maxPoints, m_onLeftOut);
+    }
+    bool EndRoute() override { return m_writer->Finish(); }
+
+    bool HasWayPoints() const { return m_writer && m_writer->HasWayPoints(); }
+    std::size_t LeftOutCount() const { return m_writer ? m_writer->LeftOutCount() : 0; }
+
+private:
+    const WayPointFormat& m_format;
+    RouteOutput& m_output;
+    std::string m_routeName;
+    std::size_t m_maxPoints;
+    RouteWriter::OnLeftOut m_onLeftOut;
+    std::optional<RouteWriter> m_writer;
+};
+
+// One run: the route files in turn, with what they share.
 class ItnRun {
 public:
     ItnRun(const ItnOptions& options, int outFd, int errFd)
-        : m_options(options), m_outFd(outFd), m_errFd(errFd) {
-        if (options.format == ItnOptions::Format::Gpx) {
-            m_format = std::make_unique<GpxFormat>(options.encoding);
-        } else {
-            m_format = std::make_unique<ItineraryFormat>();
-        }
-    }
+        : m_options(options), m_outFd(outFd), m_errFd(errFd),
+          m_format(MakeWayPointFormat(options.format, options.encoding, "kalmo-itn")) {}
 
     // The exit code for the route list: 0 or 1.
     int Convert(const std::string& route);
@@ -87,12 +108,15 @@ public:
 private:
     // True, after saying so, when a file of the route list would replace one written before in this run.
     bool Clashes(const std::string& route, const std::vector<std::string>& paths) const;
+    // The reader of the route file's kind (by its extension; route lists for any other name and standard
+    // input), made once per run.
+    RouteReader& ReaderFor(const std::string& route);
 
     const ItnOptions& m_options;
     int m_outFd;
     int m_errFd;
     std::unique_ptr<WayPointFormat> m_format;
-    RouteListConverter m_converter;
+    std::unordered_map<const RouteKind*, std::unique_ptr<RouteReader>> m_readers;
     // The files written in this run, by the name the handheld's card knows them by (it ignores letter case),
     // with their paths and the route lists they came from: a later route list must not replace one.
     struct Written {
@@ -115,6 +139,18 @@ bool ItnRun::Clashes(const std::string& route, const std::vector<std::string>& p
     return false;
 }
 
+RouteReader& ItnRun::ReaderFor(const std::string& route) {
+    const RouteKind* kind = route == "-" ? nullptr : RouteKindOf(route);
+    if (kind == nullptr) {
+        kind = &RouteListKind();
+    }
+    std::unique_ptr<RouteReader>& reader = m_readers[kind];
+    if (!reader) {
+        reader = kind->makeReader(RouteListConverter::MaxThreads);
+    }
+    return *reader;
+}
+
 int ItnRun::Convert(const std::string& route) {
     const bool fromStdin = route == "-";
     const int inFd = fromStdin ? StandardInput : OpenForReading(route);
@@ -127,23 +163,19 @@ int ItnRun::Convert(const std::string& route) {
         m_options.outputDir ? std::make_unique<FileOutput>(*m_options.outputDir, RouteListStem(route),
                                                            std::string(m_format->Extension()))
                             : std::make_unique<FileOutput>(m_outFd);
-    RouteWriter writer(*m_format, *output, fromStdin ? std::string() : NarrowToUtf8(RouteListStem(route)),
-                       m_options.maxPoints, [this, &shownName](std::size_t line, const LeftOutPoint& point) {
-                           Say(m_errFd,
-                               shownName + ", Zeile " + std::to_string(line) + ": Breite " +
-                                   Degrees(point.latitude) + ", Länge " + Degrees(point.longitude) +
-                                   " liegt außerhalb von ±90° Breite und ±180° Länge; der Wegpunkt wird "
-                                   "ausgelassen.");
-                       });
-    using Outcome = RouteListConverter::Outcome;
+    OutputFiles files(*m_format, *output, fromStdin ? std::string() : NarrowToUtf8(RouteListStem(route)),
+                      m_options.maxPoints, [this, &shownName](std::size_t line, const LeftOutPoint& point) {
+                          Say(m_errFd,
+                              shownName + ", Zeile " + std::to_string(line) + ": Breite " +
+                                  Degrees(point.latitude) + ", Länge " + Degrees(point.longitude) +
+                                  " liegt außerhalb von ±90° Breite und ±180° Länge; der Wegpunkt wird "
+                                  "ausgelassen.");
+                      });
+    using Outcome = ConversionOutcome;
     Outcome outcome = Outcome::Done;
     int error = 0;
     try {
-        outcome = m_converter.Convert(inFd, *m_format,
-                                      [&writer](const ConvertedPiece& piece) { return writer.Add(piece); });
-        if (outcome == Outcome::Done && !writer.Finish()) {
-            outcome = Outcome::DeliverFailed;
-        }
+        outcome = ReaderFor(route).Read(inFd, *m_format, files);
         error = errno;
     } catch (const std::bad_alloc&) {
         outcome = Outcome::ReadFailed;
@@ -169,7 +201,7 @@ int ItnRun::Convert(const std::string& route) {
     case Outcome::Done:
         break;
     }
-    if (!writer.HasWayPoints()) {
+    if (!files.HasWayPoints()) {
         Say(m_errFd, "Keine Wegpunkte in " + (fromStdin ? std::string("der Standardeingabe") : route) +
                          ", nichts geschrieben.");
         return 0;
@@ -191,7 +223,7 @@ int ItnRun::Convert(const std::string& route) {
             m_written.emplace(FoldCase(path.substr(BaseNameStart(path))), Written{path, route});
         }
     }
-    return writer.LeftOutCount() == 0 ? 0 : 1;
+    return files.LeftOutCount() == 0 ? 0 : 1;
 }
 
 // The message when a file this run would write is one of its own route lists, which it would replace with its

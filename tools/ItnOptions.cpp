@@ -81,9 +81,9 @@ bool ParseItnOptions(const std::vector<std::string>& args, ItnOptions& options, 
                 return false;
             }
             if (Lower(value) == "itn") {
-                options.format = ItnOptions::Format::Itinerary;
+                options.format = OutputFormat::Itinerary;
             } else if (Lower(value) == "gpx") {
-                options.format = ItnOptions::Format::Gpx;
+                options.format = OutputFormat::Gpx;
             } else {
                 error = "Unbekanntes Format " + value + " (itn oder gpx).";
                 return false;
@@ -137,7 +137,7 @@ bool ParseItnOptions(const std::vector<std::string>& args, ItnOptions& options, 
         error = "--max-points braucht -o: die Teile werden eigene Dateien.";
         return false;
     }
-    if (options.maxPoints != 0 && options.format != ItnOptions::Format::Itinerary) {
+    if (options.maxPoints != 0 && options.format != OutputFormat::Itinerary) {
         error = "--max-points teilt nur Reiserouten (-f itn).";
         return false;
     }

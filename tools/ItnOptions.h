@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/OutputFormat.h"
 #include "conversion/TextEncoding.h"
 
 #include <cstddef>
@@ -12,11 +13,9 @@ namespace kalmo {
 // What the command line of kalmo-itn asks for. Every usage error is found here, before any file is read or
 // written.
 struct ItnOptions {
-    enum class Format { Itinerary, Gpx };
-
-    std::optional<std::string> outputDir; // -o: one file per route list in this folder
-    std::vector<std::string> routes;      // "-" is standard input
-    Format format = Format::Itinerary;    // -f itn | gpx
+    std::optional<std::string> outputDir;          // -o: one file per route list in this folder
+    std::vector<std::string> routes;               // "-" is standard input
+    OutputFormat format = OutputFormat::Itinerary; // -f itn | gpx
     std::optional<TextEncoding>
         encoding;              // --encoding: how GPX reads the names; by default told from the list
     std::size_t maxPoints = 0; // --max-points: way points per itinerary file, 0 for no limit

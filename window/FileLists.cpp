@@ -1,9 +1,8 @@
 #include "window/FileLists.h"
 
-#include "intake/ListHold.h"
+#include "conversion/RouteKinds.h"
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
-#include "window/DeviceChoice.h"
 
 namespace kalmo {
 namespace {
@@ -12,7 +11,7 @@ using FileList = FormFace::FileList;
 
 } // namespace
 
-void FileLists::ShowDeviceFiles(const DeviceReading& device, DeviceChoice& devices) {
+void FileLists::ShowDeviceFiles(const DeviceReading& device) {
     if (device.link == nullptr || !device.connected || device.folder.empty()) {
         // Clearing an empty box still repaints it, once a second for as long as no device is there.
         if (!m_itineraries.empty()) {
@@ -21,30 +20,26 @@ void FileLists::ShowDeviceFiles(const DeviceReading& device, DeviceChoice& devic
         }
         m_device = nullptr;
         m_deviceFolder.clear();
-        devices.AskForLists();
         return;
     }
     // The names of two cards can be the same: a tick on an entry must never come to stand for a file on
     // another card, or another device, than the one it was listed from.
     const bool other = device.link != m_device || device.folder != m_deviceFolder;
-    if (!device.link->FilesChanged().exchange(false) && !other) {
+    if (!device.link->TakeFilesChanged() && !other) {
         return;
     }
     m_itineraries.clear();
     m_face.ClearItems(FileList::Device);
     m_device = device.link;
     m_deviceFolder = device.folder;
-    // One copy under one hold of the lock: the monitor may clear and refill the list at any moment.
-    for (std::string& name : device.link->Files().Lines()) {
-        if (device.link->Lists(name)) {
-            m_face.AddItem(FileList::Device, name);
-            m_itineraries.push_back(std::move(name));
-        }
+    for (std::string& name : device.link->Files()) {
+        m_face.AddItem(FileList::Device, name);
+        m_itineraries.push_back(std::move(name));
     }
 }
 
 void FileLists::ListRouteFiles(const std::string& folder) {
-    for (std::string& name : FindFilesByExtension(folder, ".txt")) {
+    for (std::string& name : FindFiles(folder, IsRouteFile)) {
         if (!m_listedRouteNames.Contains(name)) {
             m_listedRouteNames.Add(name);
             m_face.AddItem(FileList::Pc, name);
@@ -92,14 +87,6 @@ bool FileLists::DeleteDeviceFiles() {
             continue;
         }
         deleted = true;
-        {
-            ListHold hold(m_device->Files());
-            const int index = hold->IndexOf(name);
-            if (index >= 0) {
-                hold->Delete(index);
-            }
-        }
-        m_device->FilesChanged() = true;
         m_itineraries.erase(m_itineraries.begin() + i);
         m_face.RemoveItem(FileList::Device, i);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/DeviceLink.h"
+#include "delivery/DeviceLink.h"
 #include "window/FormFace.h"
 #include "window/ListedNames.h"
 
@@ -8,8 +8,6 @@
 #include <vector>
 
 namespace kalmo {
-
-class DeviceChoice;
 
 // The entries of the two check list boxes and what each stands for. The face shows them; only this class adds
 // and removes them, so the face's entries and these are always the same, in the same order.
@@ -21,8 +19,8 @@ public:
     // rebuilt from the device's names when they changed or when the device or its folder is another one than
     // the entries were listed from (another card, another handheld, a navigator in its place), the ticks then
     // gone with the entries.
-    void ShowDeviceFiles(const DeviceReading& device, DeviceChoice& devices);
-    // The route lists in folder that are not listed yet are appended, each with the folder it was found in.
+    void ShowDeviceFiles(const DeviceReading& device);
+    // The route files in folder that are not listed yet are appended, each with the folder it was found in.
     void ListRouteFiles(const std::string& folder);
 
     // The delete command: every ticked route list, then every ticked file on the device, in the device and

@@ -1,18 +1,12 @@
 #include "window/FormLogic.h"
 
-#include "device/RApi.h"
-#include "device/TDriveMonitor.h"
-#include "device/TPDAConnectThread.h"
-#include "intake/TFileChangeThread.h"
+#include "delivery/RouteDelivery.h"
 #include "platform/FileKind.h"
 #include "platform/FileSystem.h"
-#include "platform/SystemError.h"
 #include "settings/IniFileStorage.h"
-#include "window/DeviceChoice.h"
 #include "window/FileLists.h"
 #include "window/FolderMessages.h"
 #include "window/FormStorage.h"
-#include "window/RouteUpload.h"
 
 #include <exception>
 
@@ -20,21 +14,18 @@ namespace kalmo {
 
 FormLogic::FormLogic(FormFace& face, IniFileStorage& settings)
     : m_face(face), m_settings(settings), m_formStorage(std::make_unique<FormStorage>(face, settings)),
-      m_lists(std::make_unique<FileLists>(face)), m_upload(std::make_unique<RouteUpload>(face)) {
+      m_lists(std::make_unique<FileLists>(face)) {
     FormCreate();
 }
 
 FormLogic::~FormLogic() {
     if (!m_destroyed) {
-        StopWorkers();
+        StopDelivery();
     }
 }
 
 void FormLogic::FormCreate() {
-    m_pdaThread = std::make_unique<TPDAConnectThread>();
-    m_fileThread = std::make_unique<TFileChangeThread>();
-    m_driveThread = std::make_unique<TDriveMonitor>();
-    m_devices = std::make_unique<DeviceChoice>(*m_pdaThread, *m_driveThread);
+    m_delivery = std::make_unique<RouteDelivery>();
 }
 
 template <typename Handler> void FormLogic::Guarded(Handler&& handler) {
@@ -68,10 +59,7 @@ void FormLogic::Show() {
 
 void FormLogic::FormShow() {
     m_face.SetNoticeVisible(false);
-    m_fileThread->SetWatchPath(m_folder);
-    m_pdaThread->Start();
-    m_fileThread->Start();
-    m_driveThread->Start();
+    m_delivery->Start(m_folder);
     m_face.StartTimer();
 }
 
@@ -94,28 +82,12 @@ void FormLogic::FormDestroy() {
     if (!m_settingsStored) {
         StoreSettings();
     }
-    StopWorkers();
+    StopDelivery();
 }
 
-void FormLogic::StopWorkers() {
-    try {
-        CeRapiUninit();
-    } catch (...) {
-        // Ending a connection that may not exist: nothing to tell anyone.
-    }
-    // The monitor first: its wait lasts until its loop notices the stop request. The watcher may sit in its
-    // change read, which only cancelling ends.
-    m_pdaThread->Terminate();
-    m_pdaThread->WaitFor();
-    m_pdaThread.reset();
-    m_fileThread->Terminate();
-    m_fileThread->CloseDirHandle();
-    m_fileThread->WaitFor();
-    m_fileThread.reset();
-    m_devices.reset();
-    m_driveThread->Terminate();
-    m_driveThread->WaitFor();
-    m_driveThread.reset();
+void FormLogic::StopDelivery() {
+    m_delivery->Stop();
+    m_delivery.reset();
 }
 
 std::string FormLogic::EndSession() {
@@ -136,58 +108,49 @@ void FormLogic::SetCaption(FormFace::Caption label, const std::string& text) {
 // opened, so that a route list from that folder is never uploaded under the name of a folder picked since.
 void FormLogic::Ti_AuswertungTimer() {
     Guarded([this] {
-        if (!m_pdaThread || !m_fileThread || !m_devices) {
+        if (!m_delivery) {
             return;
         }
         // One reading of the devices per tick, so the labels, the list and the upload agree with each other.
-        const DeviceReading device = m_devices->Read();
-        SetCaption(FormFace::Caption::DevicePath, device.folder);
-        SetCaption(FormFace::Caption::Connection, device.connected ? "connected" : "not connected");
-        // The monitor goes on trying to load the library every second; the user hears of it once.
-        if (!m_only32BitTold && RapiOnly32Bit()) {
-            m_only32BitTold = true;
-            m_face.ShowError(Only32BitLibraryMessage);
-        }
-        TellRouteFolderState();
-        m_lists->ShowDeviceFiles(device, *m_devices);
+        const DeliveryTick tick = m_delivery->Tick();
+        SetCaption(FormFace::Caption::DevicePath, tick.device.folder);
+        SetCaption(FormFace::Caption::Connection, tick.device.connected ? "connected" : "not connected");
+        m_lists->ShowDeviceFiles(tick.device);
         m_lists->ListRouteFiles(m_folder);
-        m_upload->UploadNextRoute(*m_fileThread, device);
+        for (const DeliveryEvent& event : tick.events) {
+            ShowDeliveryEvent(event);
+        }
     });
 }
 
-// Route lists written into a folder that is not watched would never arrive: while the watcher waits for its
-// folder, the user hears of it once (again each time the folder goes anew).
-void FormLogic::TellRouteFolderState() {
-    using State = TFileChangeThread::FolderState;
-    const State state = m_fileThread->State();
-    if (state == State::Watching) {
-        m_folderStateTold = false;
-        return;
+void FormLogic::ShowDeliveryEvent(const DeliveryEvent& event) {
+    using Kind = DeliveryEvent::Kind;
+    switch (event.kind) {
+    case Kind::Delivered:
+        SetCaption(FormFace::Caption::LastRoute, event.target);
+        break;
+    case Kind::Failed:
+    case Kind::Waiting:
+        SetCaption(FormFace::Caption::LastRoute, "Übertragung fehlgeschlagen: " + event.target);
+        break;
+    case Kind::Refused:
+    case Kind::Message:
+        break;
     }
-    if (m_folderStateTold || (state != State::Missing && state != State::Unwatchable)) {
-        return;
-    }
-    m_folderStateTold = true;
-    const std::string folder = m_fileThread->WatchPath();
-    if (state == State::Missing) {
-        m_face.ShowError("Den Ordner \"" + folder +
-                         "\" für die Weglisten gibt es nicht. Kalmo überwacht ihn, sobald es ihn gibt.");
-    } else {
-        m_face.ShowError("Der Ordner \"" + folder + "\" für die Weglisten kann nicht überwacht werden (" +
-                         SystemErrorText(m_fileThread->OpenError()) +
-                         "). Kalmo versucht es jede Sekunde wieder.");
+    if (!event.message.empty()) {
+        m_face.ShowError(event.message);
     }
 }
 
 void FormLogic::Bt_ClrFilesClick() {
     Guarded([this] {
-        // The devices the entries were listed from are gone with the workers.
-        if (!m_devices) {
+        // The devices the entries were listed from are gone with the delivery.
+        if (!m_delivery) {
             return;
         }
         // Room made on the device may be what a route that keeps failing was waiting for.
         if (m_lists->DeleteTicked()) {
-            m_upload->RetryNow();
+            m_delivery->RetryNow();
         }
     });
 }

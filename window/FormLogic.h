@@ -8,19 +8,18 @@
 
 namespace kalmo {
 
-class DeviceChoice;
 class FileLists;
 class FormStorage;
 class IniFileStorage;
-class RouteUpload;
-class TDriveMonitor;
-class TFileChangeThread;
-class TPDAConnectThread;
+class RouteDelivery;
+struct DeliveryEvent;
 
 // The main window's behaviour, once for every face: its lifetime (FormCreate, FormShow, FormDestroy, the
 // restart notice), the evaluation cycle, the delete command, the route folder field and the stored settings.
 // It knows neither Qt nor Win32: it tells its face what to show and takes the user's input as calls. An error
-// that escapes one of its handlers goes to the face's error window, and the program goes on.
+// that escapes one of its handlers goes to the face's error window, and the program goes on. Carrying the
+// routes is the delivery's (RouteDelivery): the window starts it, gives it its tick and shows what it
+// reports.
 //
 // The settings storage belongs to the program entry, which reads it before the window is made and writes it
 // after the window is gone:
@@ -35,13 +34,7 @@ class FormLogic {
 public:
     // The route folder before anything is applied: a name relative to the current folder.
     static constexpr std::string_view DesignedFolder = "Eigene Dateien";
-    // Told once in the error window when the 64-bit program finds RAPI.DLL only as a 32-bit library.
-    static constexpr std::string_view Only32BitLibraryMessage =
-        "RAPI.DLL ist auf diesem Rechner nur als 32-Bit-Bibliothek vorhanden, die das 64-Bit-Kalmo nicht "
-        "laden "
-        "kann. Für den Pocket PC bitte die 32-Bit-Ausgabe von Kalmo installieren (Kalmo-setup-x86.exe).";
-
-    // FormCreate: both workers exist, not yet running. No call to the face.
+    // FormCreate: the delivery and its workers exist, not yet running. No call to the face.
     FormLogic(FormFace& face, IniFileStorage& settings);
     // Stops the workers if FormDestroy has not run; no call to the face, nothing stored.
     ~FormLogic();
@@ -54,7 +47,7 @@ public:
     void Show();
     // The window is being closed by the user or the system: the settings are stored in memory.
     void CloseQuery();
-    // Stores the settings if closing did not, stops the workers. Runs once.
+    // Stores the settings if closing did not, stops the delivery. Runs once.
     void FormDestroy();
     // The session ends and the process may be ended as soon as the face returns: CloseQuery, FormDestroy, and
     // the settings file written now. Empty, or the message for a file that could not be written.
@@ -76,11 +69,8 @@ public:
     // a closing separator.
     void PathDropped(std::string_view path);
 
-    // The workers, for the face's tests; empty before FormCreate and after FormDestroy.
-    TPDAConnectThread* FPDAThread() const { return m_pdaThread.get(); }
-    TFileChangeThread* FFileThread() const { return m_fileThread.get(); }
-    // The monitor of navigators mounted as a drive, which serves whenever no handheld is attached.
-    TDriveMonitor* DriveThread() const { return m_driveThread.get(); }
+    // The delivery with its workers, for tests; empty after FormDestroy.
+    RouteDelivery* Delivery() const { return m_delivery.get(); }
 
 private:
     void FormCreate();
@@ -90,8 +80,8 @@ private:
     // Every change of the field's text raises its change event; setting the same text changes nothing.
     void SetFolderText(std::string text);
     void SetCaption(FormFace::Caption label, const std::string& text);
-    void TellRouteFolderState();
-    void StopWorkers();
+    void ShowDeliveryEvent(const DeliveryEvent& event);
+    void StopDelivery();
     void StoreSettings();
     template <typename Handler> void Guarded(Handler&& handler);
 
@@ -99,18 +89,12 @@ private:
     IniFileStorage& m_settings;
     std::unique_ptr<FormStorage> m_formStorage;
     std::unique_ptr<FileLists> m_lists;
-    std::unique_ptr<RouteUpload> m_upload;
-    std::unique_ptr<TPDAConnectThread> m_pdaThread;
-    std::unique_ptr<TFileChangeThread> m_fileThread;
-    std::unique_ptr<TDriveMonitor> m_driveThread;
-    std::unique_ptr<DeviceChoice> m_devices;
+    std::unique_ptr<RouteDelivery> m_delivery;
     std::string m_folder{DesignedFolder};
     std::string m_lastChosen;
     // The captions as last set, so that an idle tick asks the face for nothing.
     std::string m_captions[3];
     bool m_folderPicked = false;
-    bool m_only32BitTold = false;
-    bool m_folderStateTold = false;
     bool m_shown = false;
     bool m_settingsStored = false;
     bool m_destroyed = false;

@@ -12,7 +12,8 @@ struct DirCloser {
 
 } // namespace
 
-std::vector<std::string> FindFilesByExtension(const std::string& folder, std::string_view extension) {
+std::vector<std::string> FindFiles(const std::string& folder,
+                                   const std::function<bool(std::string_view name)>& matches) {
     std::vector<std::string> names;
     // An empty folder text would otherwise name the root: nothing was chosen, so nothing is searched.
     if (folder.empty()) {
@@ -25,7 +26,7 @@ std::vector<std::string> FindFilesByExtension(const std::string& folder, std::st
     // A read error ends the listing like its end does: what was found is still worth showing.
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (!name.starts_with('.') && HasExtension(name, extension)) {
+        if (!name.starts_with('.') && matches(name)) {
             names.emplace_back(name);
         }
     }

@@ -4,7 +4,8 @@
 
 namespace kalmo {
 
-std::vector<std::string> FindFilesByExtension(const std::string& folder, std::string_view extension) {
+std::vector<std::string> FindFiles(const std::string& folder,
+                                   const std::function<bool(std::string_view name)>& matches) {
     std::vector<std::string> names;
     // An empty folder text would otherwise name the current folder: nothing was chosen, so nothing is
     // searched.
@@ -16,22 +17,19 @@ std::vector<std::string> FindFilesByExtension(const std::string& folder, std::st
         pattern += '\\';
     }
     pattern += '*';
-    pattern += extension;
     WIN32_FIND_DATAA data;
     const HANDLE search = ::FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                              nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
         return names;
     }
-    // The pattern also matches a name whose short form fits it ("a.txtx" as "A~1.TXT"): the name itself must
-    // end in the extension. A failure of the search ends the listing like its end does: what was found is
-    // still worth showing.
+    // Every name is looked at by its long form, never by a short one ("A~1.TXT" for "a.txtx"). A failure of
+    // the search ends the listing like its end does: what was found is still worth showing.
     do {
         const std::string_view name = data.cFileName;
         // A "?" stands for a character the ANSI code page lacks: no name of a file can hold one, and the
         // narrow calls could not open it.
-        if (!name.starts_with('.') && HasExtension(name, extension) &&
-            name.find('?') == std::string_view::npos) {
+        if (!name.starts_with('.') && matches(name) && name.find('?') == std::string_view::npos) {
             names.emplace_back(name);
         }
     } while (::FindNextFileA(search, &data));

@@ -43,7 +43,7 @@ TEST_F(DriveLetterTest, AppearsAndGoesWhileTheMonitorRuns) {
     m_letter.Plug(m_card.Path());
     ASSERT_TRUE(WaitUntil([&] { return m_monitor.Connected() && m_monitor.DevicePath() == Folder(); }))
         << m_monitor.DevicePath();
-    EXPECT_EQ(m_monitor.Format(), DriveFormat::Itinerary);
+    EXPECT_EQ(m_monitor.Format(), OutputFormat::Itinerary);
     EXPECT_TRUE(
         WaitUntil([&] { return m_monitor.DeviceFiles().Lines() == std::vector<std::string>{"Route.itn"}; }));
     m_letter.Unplug();

@@ -64,7 +64,7 @@ TEST_F(DriveMonitorTest, PluggedInLaterIsFoundListedAndEjected) {
     Start();
     drive.Mount();
     ASSERT_TRUE(WaitForFolder(drive.Path("ITN")));
-    EXPECT_EQ(m_monitor.Format(), DriveFormat::Itinerary);
+    EXPECT_EQ(m_monitor.Format(), OutputFormat::Itinerary);
     ASSERT_TRUE(WaitForNames({"Ulm.itn", "Bern.ITN"}));
     EXPECT_TRUE(m_monitor.DeviceFilesChanged);
 
@@ -80,7 +80,7 @@ struct FolderCase {
     Names folders;
     Names files;
     std::string folder; // as found on the drive
-    DriveFormat format;
+    OutputFormat format;
     Names names;
 };
 
@@ -105,14 +105,15 @@ TEST_P(DriveFolderTest, FoundAsSpeltOnTheDrive) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DriveFolderTest,
     testing::Values(
-        FolderCase{"ItnInSmallLetters", {"itn"}, {"itn/Ulm.itn"}, "itn", DriveFormat::Itinerary, {"Ulm.itn"}},
+        FolderCase{
+            "ItnInSmallLetters", {"itn"}, {"itn/Ulm.itn"}, "itn", OutputFormat::Itinerary, {"Ulm.itn"}},
         FolderCase{"GarminGpx",
                    {"Garmin/GPX"},
                    {"Garmin/GPX/Ulm.gpx", "Garmin/GPX/Bern.itn"},
                    "Garmin/GPX",
-                   DriveFormat::Gpx,
+                   OutputFormat::Gpx,
                    {"Ulm.gpx"}},
-        FolderCase{"GarminGpxInOtherCases", {"GARMIN/gpx"}, {}, "GARMIN/gpx", DriveFormat::Gpx, {}}),
+        FolderCase{"GarminGpxInOtherCases", {"GARMIN/gpx"}, {}, "GARMIN/gpx", OutputFormat::Gpx, {}}),
     [](const testing::TestParamInfo<FolderCase>& c) { return std::string(c.param.label); });
 
 // A card that is mounted but holds no navigator folder yet (freshly formatted, say) is looked at again: the
@@ -149,7 +150,7 @@ TEST_F(DriveMonitorTest, SeveralDrives) {
 
     EXPECT_EQ(second.Eject(), 0);
     ASSERT_TRUE(WaitForFolder(first.Path("Garmin/GPX")));
-    EXPECT_EQ(m_monitor.Format(), DriveFormat::Gpx);
+    EXPECT_EQ(m_monitor.Format(), OutputFormat::Gpx);
 }
 
 // Written and deleted through the writer, listed at once on Rescan, and ejected right after the write.

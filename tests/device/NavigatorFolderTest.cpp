@@ -17,7 +17,7 @@ struct DriveCase {
     std::vector<std::string> folders; // below the drive's root, "/" between levels
     std::vector<std::string> files;
     std::string folder; // what is found, "/" between levels; empty for none
-    DriveFormat format;
+    OutputFormat format;
 };
 
 void PrintTo(const DriveCase& c, std::ostream* os) {
@@ -47,23 +47,23 @@ TEST_P(NavigatorFolderTest, Found) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NavigatorFolderTest,
-    testing::Values(DriveCase{"Itn", {"ITN"}, {}, "ITN", DriveFormat::Itinerary},
-                    DriveCase{"ItnInSmallLetters", {"itn"}, {}, "itn", DriveFormat::Itinerary},
-                    DriveCase{"GarminGpx", {"Garmin/GPX"}, {}, "Garmin/GPX", DriveFormat::Gpx},
-                    DriveCase{"GarminGpxInOtherCases", {"GARMIN/gpx"}, {}, "GARMIN/gpx", DriveFormat::Gpx},
-                    DriveCase{"BothTakesItn", {"Garmin/GPX", "ITN"}, {}, "ITN", DriveFormat::Itinerary},
-                    DriveCase{"GarminWithoutGpx", {"Garmin/Other"}, {}, "", DriveFormat::None},
-                    DriveCase{"GpxNotBelowGarmin", {"GPX", "Other/ITN"}, {}, "", DriveFormat::None},
-                    DriveCase{"ItnIsAFile", {}, {"ITN"}, "", DriveFormat::None},
-                    DriveCase{"GpxIsAFile", {"Garmin"}, {"Garmin/GPX"}, "", DriveFormat::None},
-                    DriveCase{"LongerName", {"ITNS", "xITN"}, {}, "", DriveFormat::None},
-                    DriveCase{"Neither", {"DCIM", "Music"}, {"ITN.txt"}, "", DriveFormat::None}),
+    testing::Values(DriveCase{"Itn", {"ITN"}, {}, "ITN", OutputFormat::Itinerary},
+                    DriveCase{"ItnInSmallLetters", {"itn"}, {}, "itn", OutputFormat::Itinerary},
+                    DriveCase{"GarminGpx", {"Garmin/GPX"}, {}, "Garmin/GPX", OutputFormat::Gpx},
+                    DriveCase{"GarminGpxInOtherCases", {"GARMIN/gpx"}, {}, "GARMIN/gpx", OutputFormat::Gpx},
+                    DriveCase{"BothTakesItn", {"Garmin/GPX", "ITN"}, {}, "ITN", OutputFormat::Itinerary},
+                    DriveCase{"GarminWithoutGpx", {"Garmin/Other"}, {}, "", OutputFormat::Itinerary},
+                    DriveCase{"GpxNotBelowGarmin", {"GPX", "Other/ITN"}, {}, "", OutputFormat::Itinerary},
+                    DriveCase{"ItnIsAFile", {}, {"ITN"}, "", OutputFormat::Itinerary},
+                    DriveCase{"GpxIsAFile", {"Garmin"}, {"Garmin/GPX"}, "", OutputFormat::Itinerary},
+                    DriveCase{"LongerName", {"ITNS", "xITN"}, {}, "", OutputFormat::Itinerary},
+                    DriveCase{"Neither", {"DCIM", "Music"}, {"ITN.txt"}, "", OutputFormat::Itinerary}),
     test::CaseLabel());
 
 TEST(NavigatorFolderTest, MissingRootIsNoNavigator) {
     const test::TempFolder parent("kalmo-drive-");
-    EXPECT_EQ(FindNavigatorFolder((parent.Path() / "gone").string()).format, DriveFormat::None);
-    EXPECT_EQ(FindNavigatorFolder("").format, DriveFormat::None);
+    EXPECT_EQ(FindNavigatorFolder((parent.Path() / "gone").string()).path, "");
+    EXPECT_EQ(FindNavigatorFolder("").path, "");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "conversion/RouteKinds.h"
 #include "intake/TFileChangeThread.h"
 #include "platform/FileSystem.h"
 #include "tests/support/TempFolder.h"
@@ -22,6 +23,8 @@ using Lines = std::vector<std::string>;
 // fail, and tells what the reads returned.
 class Watcher : public TFileChangeThread {
 public:
+    // The kinds of route file Kalmo reads decide which names count, as in the program.
+    Watcher() : TFileChangeThread(IsRouteFile) {}
     ~Watcher() override {
         Terminate();
         CloseDirHandle();

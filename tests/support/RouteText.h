@@ -1,6 +1,6 @@
 #pragma once
 
-// Route lists and their itineraries for kalmo-itn's tests.
+// Route lists and their itineraries for the tests of the conversion, kalmo-itn, the delivery and the window.
 
 #include "conversion/ItineraryBuilder.h"
 
@@ -11,6 +11,22 @@
 #include <vector>
 
 namespace kalmo::test {
+
+// Lines of a route list with two way points (and a line that is none), and the itinerary made of them.
+inline const std::string TwoWayPoints = "Start bei Abzweig (840305,4812345) Ulm.\r\n"
+                                        "rechts abbiegen bei Kreuzung (840400,4812400) Nord.\r\n"
+                                        "Ziel bei Rathaus (1053420,4822000) Augsburg.\r\n";
+inline const std::string TwoWayPointsItinerary = "867514|4820958|Ulm|0|\r\n1089500|4836667|Augsburg|2|\r\n";
+
+// The pieces of a line that matter to the way-point rule, to be put together at random: the words and their
+// beginnings, coordinate groups good and bad, and what stands around them.
+inline const std::vector<std::string>& WayPointPieces() {
+    static const std::vector<std::string> pieces = {
+        "bei", "be", "ei", "rechts", "rec", "links", "lin", "li", "geradeaus", "ger", "gerade", "(1,2)",
+        "(840305,4812345)", "(", ")", ",", " ", "x", ".", "Ort", "Bei", "|", "(12, 34)", "( 12, 34)", "($1F,-5)",
+        "0", "0x1", "-", "+", "$", "A", "(2147483648,1)"};
+    return pieces;
+}
 
 // Way point n: "weiter bei Ort (8400nn,4812345) Punkt n." and the line end.
 inline std::string WayPoint(int n, const char* lineEnd = "\r\n") {

@@ -2,7 +2,8 @@
 // it. Only what reaches the disk and the two output streams counts.
 #include "bench/RouteGenerator.h"
 #include "conversion/ItineraryFormat.h"
-#include "conversion/RouteConversion.h"
+#include "conversion/PieceFiles.h"
+#include "conversion/RouteKinds.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/RouteText.h"
 #include "tests/support/TempFolder.h"
@@ -362,13 +363,16 @@ TEST_F(ItnProcessTest, TheWindowsConversionAgreesByteForByte) {
     for (const fs::path& route : routes) {
         SCOPED_TRACE(route.string());
         Run({route.string()});
+        // As the delivery reads a route file for a device: its kind's reader on one thread, held in memory.
         ItineraryFormat format;
-        std::vector<std::string> pieces;
-        std::size_t leftOut = 0;
-        ASSERT_TRUE(ConvertRouteFileToPieces(route.string(), format, "", pieces, leftOut));
+        const std::unique_ptr<RouteReader> reader = RouteListKind().makeReader(1);
+        PieceFiles files(format, "");
+        ASSERT_TRUE(ReadRouteFile(route.string(), *reader, format, files));
         std::string window;
-        for (const std::string& piece : pieces) {
-            window += piece;
+        for (const PieceFiles::File& file : files.Files()) {
+            for (const std::string& piece : file.pieces) {
+                window += piece;
+            }
         }
         EXPECT_TRUE(window == m_out) << window.size() << " bytes from the window, " << m_out.size()
                                      << " from kalmo-itn";

@@ -14,8 +14,7 @@ class LifetimeTest : public LogicTest {};
 TEST_F(LifetimeTest, NothingRunsBeforeTheFirstShowAndTheConstructorLeavesTheFaceAlone) {
     Create();
     EXPECT_TRUE(m_face.calls.empty());
-    ASSERT_NE(Logic().FPDAThread(), nullptr);
-    ASSERT_NE(Logic().FFileThread(), nullptr);
+    ASSERT_NE(Logic().Delivery(), nullptr);
     EXPECT_EQ(Watcher().RouteQueue(), nullptr);
     EXPECT_FALSE(WaitUntil([this] { return Monitor().Connected(); }, std::chrono::milliseconds(200)));
     EXPECT_EQ(Logic().FolderText(), "Eigene Dateien");
@@ -77,7 +76,7 @@ TEST_F(LifetimeTest, TheSessionsEndWritesTheFileBeforeItReturns) {
     EXPECT_EQ(Logic().EndSession(), "");
     EXPECT_NE(ReadFile(IniPath()).find("CB_DaveruroroPfad_Text=" + Text(RouteFolder()) + "\r\n"),
               std::string::npos);
-    EXPECT_EQ(Logic().FPDAThread(), nullptr);
+    EXPECT_EQ(Logic().Delivery(), nullptr);
 
     // A file that cannot be written is told to the caller, which shows it.
     Create();

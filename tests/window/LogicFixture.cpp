@@ -1,24 +1,8 @@
 #include "tests/window/LogicFixture.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace kalmo::test {
-
-const std::string TwoWayPoints = "Start bei Abzweig (840305,4812345) Ulm.\r\n"
-                                 "rechts abbiegen bei Kreuzung (840400,4812400) Nord.\r\n"
-                                 "Ziel bei Rathaus (1053420,4822000) Augsburg.\r\n";
-const std::string TwoWayPointsItinerary = "867514|4820958|Ulm|0|\r\n1089500|4836667|Augsburg|2|\r\n";
-
-void WriteFile(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string Text(const std::filesystem::path& path) {
     return path.string();

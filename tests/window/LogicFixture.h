@@ -1,8 +1,13 @@
 #pragma once
 
+#include "delivery/HandheldLink.h"
+#include "delivery/RouteDelivery.h"
 #include "device/TPDAConnectThread.h"
 #include "intake/TFileChangeThread.h"
 #include "settings/IniFileStorage.h"
+#include "tests/support/DeliveryAccess.h"
+#include "tests/support/FileContent.h"
+#include "tests/support/RouteText.h"
 #include "tests/support/Standin.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestWait.h"
@@ -20,8 +25,6 @@ namespace kalmo::test {
 using FileList = FormFace::FileList;
 using Names = std::vector<std::string>;
 
-void WriteFile(const std::filesystem::path& path, const std::string& content);
-std::string ReadFile(const std::filesystem::path& path);
 // The program's narrow text for a path.
 std::string Text(const std::filesystem::path& path);
 
@@ -43,8 +46,9 @@ protected:
     void CloseWindow();
 
     FormLogic& Logic() { return *m_logic; }
-    TPDAConnectThread& Monitor() { return *m_logic->FPDAThread(); }
-    TFileChangeThread& Watcher() { return *m_logic->FFileThread(); }
+    RouteDelivery& Delivery() { return *m_logic->Delivery(); }
+    TPDAConnectThread& Monitor() { return DeviceOf<HandheldLink>(Delivery()).Monitor(); }
+    TFileChangeThread& Watcher() { return Delivery().Watcher(); }
     void RunTick() { m_logic->Ti_AuswertungTimer(); }
 
     const std::filesystem::path& RouteFolder() const { return m_routes.Path(); }
@@ -67,9 +71,5 @@ protected:
     std::unique_ptr<IniFileStorage> m_settings;
     std::unique_ptr<FormLogic> m_logic;
 };
-
-// Lines of a route list with two way points, and the itinerary made of them.
-extern const std::string TwoWayPoints;
-extern const std::string TwoWayPointsItinerary;
 
 } // namespace kalmo::test

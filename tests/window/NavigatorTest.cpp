@@ -1,5 +1,6 @@
 // The window's logic with navigators mounted as a drive: FAT images mounted through FUSE in the test
 // program's own mount namespace, beside the stand-in handheld.
+#include "delivery/DriveLink.h"
 #include "device/TDriveMonitor.h"
 #include "tests/support/FatDrive.h"
 #include "tests/support/RouteText.h"
@@ -27,7 +28,7 @@ protected:
         m_drives.push_back(std::make_unique<FatDrive>(m_mounts.Path() / name, kilobytes));
         return *m_drives.back();
     }
-    TDriveMonitor& Drives() { return *Logic().DriveThread(); }
+    TDriveMonitor& Drives() { return DeviceOf<DriveLink>(Delivery()).Monitor(); }
     bool WaitForNavigator(const std::string& folder) {
         return WaitUntil([&] { return Drives().Connected() && Drives().DevicePath() == folder; });
     }

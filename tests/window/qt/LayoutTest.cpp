@@ -1,5 +1,6 @@
 // The Qt window's controls: places, captions, fonts and tab order, and nothing running before the first show.
 
+#include "delivery/RouteDelivery.h"
 #include "intake/TFileChangeThread.h"
 #include "tests/window/qt/QtFixture.h"
 #include "window/qt/DirectoryEdit.h"
@@ -108,7 +109,7 @@ TEST_F(LayoutTest, NothingRunsBeforeTheFirstShow) {
     EXPECT_TRUE(form.Lbl_DirChange->isVisibleTo(&form));
     EXPECT_FALSE(form.Ti_Auswertung->isActive());
     EXPECT_EQ(form.Ti_Auswertung->interval(), 1000);
-    EXPECT_EQ(form.Logic().FFileThread()->RouteQueue(), nullptr);
+    EXPECT_EQ(form.Logic().Delivery()->Watcher().RouteQueue(), nullptr);
 }
 
 } // namespace

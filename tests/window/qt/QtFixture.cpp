@@ -1,7 +1,10 @@
 #include "tests/window/qt/QtFixture.h"
 
+#include "delivery/HandheldLink.h"
+#include "delivery/RouteDelivery.h"
 #include "device/TPDAConnectThread.h"
 #include "intake/TFileChangeThread.h"
+#include "tests/support/DeliveryAccess.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -67,7 +70,7 @@ void QtWindowTest::ShowWindow() {
     Create();
     m_form->show();
     m_form->Ti_Auswertung->stop();
-    ASSERT_TRUE(WaitUntilShown([this] { return m_form->Logic().FFileThread()->Watching(); }));
+    ASSERT_TRUE(WaitUntilShown([this] { return m_form->Logic().Delivery()->Watcher().Watching(); }));
 }
 
 void QtWindowTest::CloseWindow() {
@@ -78,8 +81,8 @@ void QtWindowTest::CloseWindow() {
 
 bool QtWindowTest::WaitForConnection() {
     return WaitUntilShown([this] {
-        const TPDAConnectThread* monitor = m_form->Logic().FPDAThread();
-        return monitor->Connected() && monitor->DevicePath() == "\\SD CARD\\ITN";
+        const TPDAConnectThread& monitor = DeviceOf<HandheldLink>(*m_form->Logic().Delivery()).Monitor();
+        return monitor.Connected() && monitor.DevicePath() == "\\SD CARD\\ITN";
     });
 }
 

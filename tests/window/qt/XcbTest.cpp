@@ -1,8 +1,11 @@
 // The window on a real X server: shown, exposed, drawn and driven by key presses. With KALMO_SCREENSHOT set,
 // the drawn window is saved there as a PNG file.
 
+#include "delivery/HandheldLink.h"
+#include "delivery/RouteDelivery.h"
 #include "device/TPDAConnectThread.h"
 #include "intake/TFileChangeThread.h"
+#include "tests/support/DeliveryAccess.h"
 #include "tests/window/qt/QtFixture.h"
 #include "window/qt/DirectoryEdit.h"
 
@@ -24,12 +27,15 @@ protected:
     void QueueRoute(const std::string& name, const std::string& content) {
         WriteFile(RouteFolder() / name, content);
         ASSERT_TRUE(WaitUntilShown([this] {
-            const auto queue = m_form->Logic().FFileThread()->RouteQueue();
+            const auto queue = m_form->Logic().Delivery()->Watcher().RouteQueue();
             return queue && queue->Count() > 0;
         }));
     }
     bool WaitForDeviceFiles(int count) {
-        return WaitUntilShown([&] { return m_form->Logic().FPDAThread()->DeviceFiles().Count() >= count; });
+        return WaitUntilShown([&] {
+            return DeviceOf<HandheldLink>(*m_form->Logic().Delivery()).Monitor().DeviceFiles().Count() >=
+                   count;
+        });
     }
 };
 

@@ -1,6 +1,7 @@
 // The Windows window as its user meets it: the controls where the design puts them, at 96 dots per inch and
 // scaled for another resolution; clicks, keys, drops and the folder browser reaching the logic; closing and
 // the session's end storing the settings.
+#include "delivery/RouteDelivery.h"
 #include "intake/TFileChangeThread.h"
 #include "platform/SystemError.h"
 #include "settings/IniFileStorage.h"
@@ -358,7 +359,7 @@ TEST_F(FormTest, ATinyStoredSizeStillShowsEveryControl) {
 TEST_F(FormTest, ARouteListHeldOpenByAnotherProgramIsToldAsSuch) {
     Open();
     m_form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return m_form->Logic().FFileThread()->Watching(); }));
+    ASSERT_TRUE(PumpUntil([&] { return m_form->Logic().Delivery()->Watcher().Watching(); }));
     const fs::path route = m_routes / "Offen.txt";
     // Written and held through one handle that shares nothing: the watcher sees it, nobody can read it.
     const HANDLE held =

@@ -1,4 +1,4 @@
-#include "tools/RouteListConverter.h"
+#include "conversion/RouteListConverter.h"
 
 #include "conversion/RouteSource.h"
 
@@ -11,11 +11,6 @@
 #include <utility>
 
 namespace kalmo {
-namespace {
-
-constexpr unsigned MaxThreads = 4;
-
-} // namespace
 
 struct RouteListConverter::Piece {
     SourcePiece input;
@@ -36,8 +31,9 @@ struct RouteListConverter::Piece {
     bool Ends() const { return input.last || output.endsText; }
 };
 
-RouteListConverter::RouteListConverter() {
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
+RouteListConverter::RouteListConverter(unsigned maxThreads) {
+    const unsigned threads =
+        std::clamp(std::thread::hardware_concurrency(), 1u, std::clamp(maxThreads, 1u, MaxThreads));
     for (unsigned i = 0; i < threads; ++i) {
         m_pieces.push_back(std::make_unique<Piece>());
     }

@@ -1,12 +1,12 @@
-#include "tools/RouteListConverter.h"
+#include "conversion/RouteListConverter.h"
 
 #include "conversion/GpxFormat.h"
 #include "conversion/ItineraryFormat.h"
+#include "conversion/PieceOutput.h"
 #include "conversion/RouteWriter.h"
 #include "platform/FileIo.h"
 #include "tests/support/FedText.h"
 #include "tests/support/RouteText.h"
-#include "tools/FileOutput.h"
 
 #include <algorithm>
 #include <cctype>
@@ -57,15 +57,14 @@ void PrintTo(const ConverterCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// Converts text in a format through the converter, as kalmo-itn writes it to standard output; without a
-// converter through the engine on the calling thread alone, as the window converts.
+// Converts text in a format through the converter, as kalmo-itn does; without a converter through the engine
+// on the calling thread alone, as the window converts.
 RouteListConverter::Outcome ConvertText(RouteListConverter* converter, WayPointFormat& format,
                                         const std::string& text, Source source, std::string& converted) {
     Fed fed = Open(text, source);
-    std::FILE* out = std::tmpfile();
+    PieceOutput output;
     RouteListConverter::Outcome outcome;
     {
-        FileOutput output(::fileno(out));
         RouteWriter writer(format, output, "", 0, [](std::size_t, const LeftOutPoint&) {});
         const auto deliver = [&writer](const ConvertedPiece& piece) { return writer.Add(piece); };
         if (converter != nullptr) {
@@ -82,14 +81,10 @@ RouteListConverter::Outcome ConvertText(RouteListConverter* converter, WayPointF
     if (fed.feeder.joinable()) {
         fed.feeder.join();
     }
-    std::fflush(out);
-    std::rewind(out);
     converted.clear();
-    char buffer[65536];
-    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
-        converted.append(buffer, count);
+    for (const std::string& piece : output.Pieces()) {
+        converted += piece;
     }
-    std::fclose(out);
     return outcome;
 }
 

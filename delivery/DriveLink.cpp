@@ -1,4 +1,4 @@
-#include "window/DriveLink.h"
+#include "delivery/DriveLink.h"
 
 #include "device/TDriveMonitor.h"
 #include "device/WriteDriveFile.h"
@@ -6,24 +6,44 @@
 
 namespace kalmo {
 
+DriveLink::DriveLink() : m_monitor(std::make_unique<TDriveMonitor>()) {}
+
+DriveLink::~DriveLink() = default;
+
+void DriveLink::Start() {
+    m_monitor->Start();
+}
+
+void DriveLink::Stop() {
+    m_monitor->Terminate();
+    m_monitor->WaitFor();
+}
+
 bool DriveLink::Connected() const {
-    return m_monitor.Connected();
+    return m_monitor->Connected();
 }
 
-NavigatorFolder DriveLink::Folder() const {
-    return m_monitor.Navigator();
+DeviceFolder DriveLink::Folder() const {
+    // Folder and format of one navigator: the monitor may take another one at any moment.
+    const NavigatorFolder navigator = m_monitor->Navigator();
+    return {navigator.path, navigator.format};
 }
 
-TThreadStringList& DriveLink::Files() {
-    return m_monitor.DeviceFiles();
+// The monitor lists only the files of the navigator's format.
+std::vector<std::string> DriveLink::Files() {
+    return m_monitor->DeviceFiles().Lines();
 }
 
-std::atomic<bool>& DriveLink::FilesChanged() {
-    return m_monitor.DeviceFilesChanged;
+bool DriveLink::TakeFilesChanged() {
+    return m_monitor->DeviceFilesChanged.exchange(false);
+}
+
+void DriveLink::AskForFiles() {
+    m_monitor->DeviceFilesChanged = true;
 }
 
 std::uint64_t DriveLink::AttachedPasses() const {
-    return m_monitor.AttachedPasses();
+    return m_monitor->AttachedPasses();
 }
 
 std::string DriveLink::PathOf(const std::string& folder, const std::string& name) const {
@@ -48,7 +68,12 @@ DeviceLink::WriteResult DriveLink::Write(const std::string& folder, const std::s
 }
 
 bool DriveLink::Delete(const std::string& folder, const std::string& name) {
-    return DeleteDriveFile(folder, name) == 0;
+    if (DeleteDriveFile(folder, name) != 0) {
+        return false;
+    }
+    m_monitor->DeviceFiles().DeleteIfPresent(name);
+    m_monitor->DeviceFilesChanged = true;
+    return true;
 }
 
 const DeviceLink::Words& DriveLink::Called() const {

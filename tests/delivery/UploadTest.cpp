@@ -1,0 +1,186 @@
+// The delivery against its real workers and the stand-in handheld: what a tick carries, and what it reports
+// when the handheld or the route files refuse.
+
+#include "tests/delivery/DeliveryFixture.h"
+
+#include <iterator>
+
+namespace kalmo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Target = "\\SD CARD\\ITN\\Route.itn";
+
+class RetryTest : public DeliveryTest {
+protected:
+    // Three failed writes of Route.txt, each seen by a monitor pass that found the handheld still attached,
+    // and the one report of them.
+    void FailThreeTimes(const std::string& reason) {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            const std::uint64_t passes = Monitor().AttachedPasses();
+            ASSERT_TRUE(WaitUntil([&] { return Monitor().AttachedPasses() > passes; }));
+            RunTick();
+            EXPECT_EQ(Shown().back(), (attempt < 3 ? "failed " : "waiting ") + Target);
+            EXPECT_EQ(QueuedCount(), attempt < 3 ? 1 : 0);
+        }
+        EXPECT_EQ(
+            Messages(),
+            Texts{"Die Reiseroute \\SD CARD\\ITN\\Route.itn lässt sich nicht auf den Pocket PC übertragen "
+                  "(3 Versuche): " +
+                  reason +
+                  " Kalmo versucht es in wachsenden Abständen weiter, höchstens einmal in der Minute, und "
+                  "sofort, wenn der Pocket PC wieder verbunden, auf ihm eine Datei gelöscht oder die "
+                  "Wegliste geändert wird."});
+        m_events.clear();
+    }
+    // Ticks until the handheld is asked to make a file; how many it took, or 0 after limit.
+    int TicksUntilCreate(int limit) {
+        m_standin.ResetRecord();
+        for (int tick = 1; tick <= limit; ++tick) {
+            RunTick();
+            if (m_standin.Calls("CeCreateFile") > 0) {
+                return tick;
+            }
+        }
+        return 0;
+    }
+};
+
+// A handheld that refuses an itinerary (here: a folder of its name on the card) is not asked once a second
+// for ever: after three failures in a row the route list is reported once, then tried after 5 ticks, 10, 20,
+// ... up to one a minute; a change of the route list tries it at once.
+TEST_F(RetryTest, AnItineraryRefusedThreeTimesIsReportedOnceAndTriedAtGrowingIntervals) {
+    fs::create_directory(DeviceFolder() / "Route.itn");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    ASSERT_TRUE(WaitForConnection());
+    ASSERT_NO_FATAL_FAILURE(FailThreeTimes("Der Pocket PC legt die Datei nicht an."));
+    EXPECT_EQ(TicksUntilCreate(100), 5);
+    EXPECT_EQ(TicksUntilCreate(100), 10);
+    EXPECT_EQ(TicksUntilCreate(100), 20);
+    EXPECT_TRUE(Messages().empty());
+
+    // Room is made on the card: the next retry goes through.
+    fs::remove(DeviceFolder() / "Route.itn");
+    EXPECT_EQ(TicksUntilCreate(100), 40);
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+    EXPECT_EQ(Shown().back(), "delivered " + Target);
+    EXPECT_EQ(TicksUntilCreate(100), 0);
+
+    // A changed route list is tried at once, and its count starts afresh.
+    fs::remove(DeviceFolder() / "Route.itn");
+    fs::create_directory(DeviceFolder() / "Route.itn");
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    ASSERT_NO_FATAL_FAILURE(FailThreeTimes("Der Pocket PC legt die Datei nicht an."));
+    fs::remove(DeviceFolder() / "Route.itn");
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+    EXPECT_TRUE(Messages().empty());
+}
+
+// Writes that fail because the handheld has just gone, before the monitor has noticed, are no refusal: they
+// do not count, and the route list waits for the handheld.
+TEST_F(DeliveryTest, FailuresWhileTheHandheldGoesAwayDoNotCount) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    ASSERT_TRUE(WaitForConnection());
+    const fs::path away = m_handheld.Path().parent_path() / (m_handheld.Path().filename().string() + ".weg");
+    fs::rename(m_handheld.Path(), away);
+    // Quicker than the monitor's next pass, which would stop the ticks from trying at all.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RunTick();
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(QueuedCount(), 1);
+    fs::rename(away, m_handheld.Path());
+    ASSERT_TRUE(WaitForConnection());
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+}
+
+// A name the handheld refuses would fail on every tick: it is reported once and not queued again. The
+// itinerary's name is formed from the route list's whole name: "c:d.txt" never becomes "d.itn" and replaces
+// the file of that name.
+TEST_F(DeliveryTest, RouteListWhoseNameTheHandheldRefusesIsReportedAndDropped) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows makes no file of a name that the handheld refuses";
+#endif
+    WriteFile(DeviceFolder() / "d.itn", "d");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitForConnection());
+    for (const std::string name : {"a*b", "c:d"}) {
+        SCOPED_TRACE(name);
+        m_events.clear();
+        ASSERT_NO_FATAL_FAILURE(QueueRoute(name + ".txt", TwoWayPoints));
+        RunTick();
+        EXPECT_EQ(QueuedCount(), 0);
+        const std::string target = "\\SD CARD\\ITN\\" + name + ".itn";
+        EXPECT_EQ(Shown(), Texts{"refused " + target});
+        EXPECT_EQ(Messages(), Texts{"Die Reiseroute " + target +
+                                    " kann auf dem Pocket PC nicht angelegt werden: der Name ist dort nicht "
+                                    "erlaubt."});
+    }
+    EXPECT_EQ(ReadFile(DeviceFolder() / "d.itn"), "d");
+    EXPECT_EQ(std::distance(fs::directory_iterator(DeviceFolder()), fs::directory_iterator()), 1);
+}
+
+// Route lists written into a folder that is not watched would never arrive: while the route folder is
+// missing the delivery says so, once each time it goes, and once it is made its route lists are carried.
+TEST_F(DeliveryTest, AMissingRouteFolderIsToldOnceAndWatchedOnceItIsMade) {
+    using State = TFileChangeThread::FolderState;
+    fs::remove_all(RouteFolder());
+    m_delivery.Start(RouteFolder().string());
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().State() == State::Missing; }));
+    RunTick();
+    RunTick();
+    const std::string missing =
+        "Den Ordner \"" + RouteFolder().string() +
+        "\" für die Weglisten gibt es nicht. Kalmo überwacht ihn, sobald es ihn gibt.";
+    EXPECT_EQ(Messages(), Texts{missing});
+
+    fs::create_directory(RouteFolder());
+    WriteFile(RouteFolder() / "Route.txt", TwoWayPoints);
+    ASSERT_TRUE(
+        WaitUntil([this] { return Watcher().Watching() && QueuedCount() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitForConnection());
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+
+#ifndef _WIN32 // Wine tells nothing of a watched folder that is removed
+    fs::remove_all(RouteFolder());
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().State() == State::Missing; }));
+    RunTick();
+    EXPECT_EQ(Messages(), (Texts{missing, missing}));
+    fs::create_directory(RouteFolder());
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().Watching(); }, std::chrono::seconds(5)));
+    fs::remove(DeviceFolder() / "Route.itn");
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+#endif
+}
+
+TEST_F(DeliveryTest, AnUnreadableRouteListIsToldAndTheNextTickGoesOn) {
+#ifndef __linux__
+    GTEST_SKIP() << "needs a file that opens but cannot be read";
+#endif
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitForConnection());
+    // A regular file whose reading fails, whoever runs the test.
+    const std::string unreadable = "/proc/self/mem";
+    Watcher().RouteQueue()->Add(unreadable);
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Route.txt", TwoWayPoints));
+    RunTick();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("Datei " + unreadable + " kann nicht geöffnet werden. ", 0), 0u)
+        << Messages()[0];
+    EXPECT_EQ(QueuedCount(), 1);
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+}
+
+} // namespace
+} // namespace kalmo::test
