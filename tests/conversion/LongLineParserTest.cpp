@@ -1,6 +1,7 @@
 #include "conversion/LongLineParser.h"
 
 #include "conversion/ItineraryBuilder.h"
+#include "tests/support/RouteText.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -13,35 +14,7 @@ namespace {
 // A line fed in fragments is decided as the whole line is: the same way points, with the same coordinates and
 // names, wherever the cuts fall (inside a word, a group, a number, the name).
 TEST(LongLineParserTest, DecidesAsTheWholeLineWhereverItIsCut) {
-    const std::vector<std::string> pieces = {"bei",
-                                             "be",
-                                             "ei",
-                                             "rechts",
-                                             "rec",
-                                             "links",
-                                             "lin",
-                                             "geradeaus",
-                                             "ger",
-                                             "(1,2)",
-                                             "(840305,4812345)",
-                                             "(",
-                                             ")",
-                                             ",",
-                                             " ",
-                                             "x",
-                                             ".",
-                                             "Ort",
-                                             "Bei",
-                                             "|",
-                                             "( 12, 34)",
-                                             "($1F,-5)",
-                                             "0",
-                                             "0x1",
-                                             "-",
-                                             "+",
-                                             "$",
-                                             "A",
-                                             "(2147483648,1)"};
+    const std::vector<std::string>& pieces = test::WayPointPieces();
     std::mt19937 random(4711);
     LongLineParser parser;
     for (int round = 0; round < 20000; ++round) {

@@ -50,36 +50,12 @@ std::vector<Found> Scanned(std::string_view text, WayPointScanner::Code code, st
 class WayPointScannerTest : public testing::TestWithParam<WayPointScanner::Code> {};
 
 TEST_P(WayPointScannerTest, FindsWhatTheLinesGive) {
-    const std::vector<std::string> pieces = {"bei",
-                                             "be",
-                                             "ei",
-                                             "rechts",
-                                             "rec",
-                                             "links",
-                                             "lin",
-                                             "li",
-                                             "geradeaus",
-                                             "ger",
-                                             "gerade",
-                                             "(1,2)",
-                                             "(840305,4812345)",
-                                             "(",
-                                             ")",
-                                             ",",
-                                             " ",
-                                             "x",
-                                             ".",
-                                             "Ort",
-                                             "\r",
-                                             "\n",
-                                             "\r\n",
-                                             "\n\r",
-                                             "\r\r\n",
-                                             std::string(1, '\0'),
-                                             "Bei",
-                                             "|",
-                                             "(12, 34)",
-                                             "($1F,-5)"};
+    // A line's pieces, and every kind of line break and the byte 0 that ends the text.
+    std::vector<std::string> pieces = test::WayPointPieces();
+    for (const char* end : {"\r", "\n", "\r\n", "\n\r", "\r\r\n"}) {
+        pieces.push_back(end);
+    }
+    pieces.push_back(std::string(1, '\0'));
     std::mt19937 random(12345);
     for (int round = 0; round < 4000; ++round) {
         std::string text;
