@@ -32,7 +32,7 @@ bool PieceFiles::EndRoute() {
 }
 
 bool ReadRouteFile(const std::string& path, RouteReader& reader, WayPointFormat& format, PieceFiles& files) {
-    const int fd = OpenForReading(path);
+    const int fd = OpenRegularFileForReading(path);
     if (fd < 0) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include "conversion/OutputFormat.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,15 +38,30 @@ public:
         Status status = Status::Written;
         std::string reason; // for the user, when not written
     };
+    struct DeleteResult {
+        enum class Status {
+            Deleted,
+            Failed,
+            Pending, // handed to the device's own thread: a failure comes back as news
+        };
+        Status status = Status::Deleted;
+        std::string message; // for the error window, when it failed
+    };
+    // What a device has to tell since the last time it was asked.
+    struct News {
+        std::vector<std::string> messages; // for the error window
+        bool deleted = false;              // a file there was deleted: there may be room now
+    };
 
     virtual ~DeviceLink() = default;
 
     // The worker starts looking for the device; Stop asks it to end and waits until it has.
     virtual void Start() = 0;
     virtual void Stop() = 0;
-    // What the device has to tell the user, once (empty when nothing): the handheld's library that this
-    // edition of the program cannot load, say.
-    virtual std::string TakeNotice() { return {}; }
+    // What happened since the last call that the user is to hear of (the handheld's library that this
+    // edition of the program cannot load, a deletion that failed on the device's own thread), and whether a
+    // file was deleted there.
+    virtual News TakeNews() { return {}; }
 
     virtual bool Connected() const = 0;
     // The route folder and what the device reads there, read together as one value.
@@ -62,12 +78,22 @@ public:
     virtual std::string PathOf(const std::string& folder, const std::string& name) const = 0;
     // Whether the device can hold a file of this name there at all.
     virtual bool Accepts(const std::string& folder, const std::string& name) const = 0;
-    virtual WriteResult Write(const std::string& folder, const std::string& name,
-                              const std::vector<std::string>& pieces) = 0;
-    // Deletes a file listed in folder; true when it is gone, and then no longer among Files.
-    virtual bool Delete(const std::string& folder, const std::string& name) = 0;
+    // Starts writing the file name, its bytes the pieces one after the other, into folder, replacing a file
+    // of that name. A device whose calls may hang (a drive) writes on a thread of its own, so that neither
+    // the window nor closing ever waits for it; the handheld writes at once. One write at a time.
+    virtual void BeginWrite(const std::string& folder, const std::string& name,
+                            std::vector<std::string> pieces) = 0;
+    // How the write ended, once it has; nothing while it goes on.
+    virtual std::optional<WriteResult> TakeWriteResult() = 0;
+    // Deletes a file listed in folder. Once it is gone it is no longer among Files.
+    virtual DeleteResult Delete(const std::string& folder, const std::string& name) = 0;
     virtual const Words& Called() const = 0;
 };
+
+// "Datei ... kann nicht gelöscht werden. <reason>": a file the user ticked that stays.
+inline std::string CannotDeleteMessage(const std::string& path, const std::string& reason) {
+    return "Datei " + path + " kann nicht gelöscht werden. " + reason;
+}
 
 // The device of one tick, read once so that the captions, the list and the upload agree: the first device of
 // the list (the handheld before navigators on a drive) that is there with a route folder, else none.

@@ -1,26 +1,62 @@
 #include "delivery/DriveLink.h"
 
+#include "device/DriveWriter.h"
 #include "device/TDriveMonitor.h"
-#include "device/WriteDriveFile.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 
 namespace kalmo {
 
-DriveLink::DriveLink() : m_monitor(std::make_unique<TDriveMonitor>()) {}
+DriveLink::DriveLink()
+    : m_monitor(std::make_unique<TDriveMonitor>()), m_writer(std::make_unique<DriveWriter>()) {}
 
 DriveLink::~DriveLink() = default;
 
 void DriveLink::Start() {
     m_monitor->Start();
+    m_writer->Start();
 }
 
+// Both threads are asked to end at once; one that is stuck in a call on the drive after the limit is left to
+// itself, so that the program ends all the same.
 void DriveLink::Stop() {
     m_monitor->Terminate();
-    m_monitor->WaitFor();
+    m_writer->Terminate();
+    const auto deadline = std::chrono::steady_clock::now() + StopLimit;
+    const auto left = [deadline] {
+        return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          deadline - std::chrono::steady_clock::now()));
+    };
+    if (!m_monitor->WaitFor(left())) {
+        WorkerThread::Abandon(std::move(m_monitor));
+    }
+    if (!m_writer->WaitFor(left())) {
+        WorkerThread::Abandon(std::move(m_writer));
+    }
+}
+
+DeviceLink::News DriveLink::TakeNews() {
+    News news;
+    for (DriveWriter::Deletion& deletion : m_writer->TakeDeletions()) {
+        if (deletion.error == 0) {
+            // Gone from the monitor's names at once, so that the list built next does not show it again
+            // before the monitor's next pass.
+            m_monitor->DeviceFiles().DeleteIfPresent(deletion.name);
+            m_monitor->DeviceFilesChanged = true;
+            news.deleted = true;
+        } else {
+            news.messages.push_back(
+                CannotDeleteMessage(PathOf(deletion.folder, deletion.name), SystemErrorText(deletion.error)));
+            // The window took the entry from its list when it handed the deletion over: it comes back.
+            m_monitor->DeviceFilesChanged = true;
+        }
+    }
+    return news;
 }
 
 bool DriveLink::Connected() const {
-    return m_monitor->Connected();
+    return m_monitor->Connected() && !m_monitor->ListingLongerThan(AnswerLimit) &&
+           !m_writer->WaitingLongerThan(AnswerLimit);
 }
 
 DeviceFolder DriveLink::Folder() const {
@@ -54,26 +90,30 @@ bool DriveLink::Accepts(const std::string& folder, const std::string& name) cons
     return DriveAcceptsFile(folder, name);
 }
 
-DeviceLink::WriteResult DriveLink::Write(const std::string& folder, const std::string& name,
-                                         const std::vector<std::string>& pieces) {
-    // The monitor lists the new file at its next pass, as the handheld's does; asking it to look at once
-    // would have it read the drive just when the user may eject it after seeing the route arrive.
-    const DriveWriteResult result = WriteDriveFile(folder, name, pieces);
-    if (result.Written()) {
-        return {};
-    }
-    return {result.status == DriveWriteResult::Status::NameRefused ? WriteResult::Status::NameRefused
-                                                                   : WriteResult::Status::Failed,
-            DriveWriteFailureText(result)};
+// The monitor lists the new file at its next pass, as the handheld's does; asking it to look at once would
+// have it read the drive just when the user may eject it after seeing the route arrive.
+void DriveLink::BeginWrite(const std::string& folder, const std::string& name,
+                           std::vector<std::string> pieces) {
+    m_writer->Write(folder, name, std::move(pieces));
 }
 
-bool DriveLink::Delete(const std::string& folder, const std::string& name) {
-    if (DeleteDriveFile(folder, name) != 0) {
-        return false;
+std::optional<DeviceLink::WriteResult> DriveLink::TakeWriteResult() {
+    const std::optional<DriveWriteResult> result = m_writer->TakeWritten();
+    if (!result) {
+        return std::nullopt;
     }
-    m_monitor->DeviceFiles().DeleteIfPresent(name);
-    m_monitor->DeviceFilesChanged = true;
-    return true;
+    if (result->Written()) {
+        return WriteResult{};
+    }
+    return WriteResult{result->status == DriveWriteResult::Status::NameRefused
+                           ? WriteResult::Status::NameRefused
+                           : WriteResult::Status::Failed,
+                       DriveWriteFailureText(*result)};
+}
+
+DeviceLink::DeleteResult DriveLink::Delete(const std::string& folder, const std::string& name) {
+    m_writer->Delete(folder, name);
+    return {DeleteResult::Status::Pending, {}};
 }
 
 const DeviceLink::Words& DriveLink::Called() const {

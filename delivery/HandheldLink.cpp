@@ -4,6 +4,8 @@
 #include "device/TPDAConnectThread.h"
 #include "device/WriteDeviceFile.h"
 
+#include <utility>
+
 namespace kalmo {
 
 HandheldLink::HandheldLink() : m_monitor(std::make_unique<TPDAConnectThread>()) {}
@@ -26,12 +28,12 @@ void HandheldLink::Stop() {
 }
 
 // The monitor goes on trying to load the library every second; the user hears of it once.
-std::string HandheldLink::TakeNotice() {
+DeviceLink::News HandheldLink::TakeNews() {
     if (m_only32BitTold || !RapiOnly32Bit()) {
         return {};
     }
     m_only32BitTold = true;
-    return std::string(Only32BitLibraryMessage);
+    return {{std::string(Only32BitLibraryMessage)}, false};
 }
 
 bool HandheldLink::Connected() const {
@@ -72,30 +74,40 @@ bool HandheldLink::Accepts(const std::string& folder, const std::string& name) c
     return DeviceAcceptsFile(folder, name);
 }
 
-DeviceLink::WriteResult HandheldLink::Write(const std::string& folder, const std::string& name,
-                                            const std::vector<std::string>& pieces) {
+void HandheldLink::BeginWrite(const std::string& folder, const std::string& name,
+                              std::vector<std::string> pieces) {
     switch (WriteDeviceText(PathOf(folder, name), pieces)) {
     case DeviceWriteResult::Written:
-        return {};
+        m_written = WriteResult{};
+        return;
     case DeviceWriteResult::PathRefused:
-        return {WriteResult::Status::Failed, "Der Pfad ist für den Pocket PC zu lang."};
+        m_written = WriteResult{WriteResult::Status::Failed, "Der Pfad ist für den Pocket PC zu lang."};
+        return;
     case DeviceWriteResult::NotCreated:
-        return {WriteResult::Status::Failed, "Der Pocket PC legt die Datei nicht an."};
+        m_written = WriteResult{WriteResult::Status::Failed, "Der Pocket PC legt die Datei nicht an."};
+        return;
     case DeviceWriteResult::NotWritten:
         break;
     }
-    return {WriteResult::Status::Failed, "Das Schreiben der Datei auf dem Pocket PC schlägt fehl."};
+    m_written =
+        WriteResult{WriteResult::Status::Failed, "Das Schreiben der Datei auf dem Pocket PC schlägt fehl."};
 }
 
-bool HandheldLink::Delete(const std::string& folder, const std::string& name) {
+std::optional<DeviceLink::WriteResult> HandheldLink::TakeWriteResult() {
+    return std::exchange(m_written, std::nullopt);
+}
+
+DeviceLink::DeleteResult HandheldLink::Delete(const std::string& folder, const std::string& name) {
     if (!DeleteDeviceFile(PathOf(folder, name))) {
-        return false;
+        // The library tells no reason the user could act on.
+        return {DeleteResult::Status::Failed,
+                CannotDeleteMessage(PathOf(folder, name), "Der Pocket PC löscht die Datei nicht.")};
     }
     // Gone from the monitor's names at once, so that the list built next does not show it again before the
     // monitor's next pass.
     m_monitor->DeviceFiles().DeleteIfPresent(name);
     m_monitor->DeviceFilesChanged = true;
-    return true;
+    return {};
 }
 
 const DeviceLink::Words& HandheldLink::Called() const {

@@ -9,7 +9,8 @@ namespace kalmo {
 class TPDAConnectThread;
 
 // The handheld reached through the remote API, through its monitor (TPDAConnectThread): its itinerary folder
-// "\SD CARD\ITN" or "\CF CARD\ITN", written one line per write and deleted through the library.
+// "\SD CARD\ITN" or "\CF CARD\ITN", written one line per write and deleted through the library, at once on
+// the caller's thread: the library returns from every call.
 class HandheldLink final : public DeviceLink {
 public:
     // Told once when the 64-bit program finds RAPI.DLL only as a 32-bit library.
@@ -23,7 +24,7 @@ public:
 
     void Start() override;
     void Stop() override;
-    std::string TakeNotice() override;
+    News TakeNews() override;
     bool Connected() const override;
     DeviceFolder Folder() const override;
     std::vector<std::string> Files() override;
@@ -32,9 +33,10 @@ public:
     std::uint64_t AttachedPasses() const override;
     std::string PathOf(const std::string& folder, const std::string& name) const override;
     bool Accepts(const std::string& folder, const std::string& name) const override;
-    WriteResult Write(const std::string& folder, const std::string& name,
-                      const std::vector<std::string>& pieces) override;
-    bool Delete(const std::string& folder, const std::string& name) override;
+    void BeginWrite(const std::string& folder, const std::string& name,
+                    std::vector<std::string> pieces) override;
+    std::optional<WriteResult> TakeWriteResult() override;
+    DeleteResult Delete(const std::string& folder, const std::string& name) override;
     const Words& Called() const override;
 
     // The monitor, for tests that wait for what it finds.
@@ -42,6 +44,7 @@ public:
 
 private:
     std::unique_ptr<TPDAConnectThread> m_monitor;
+    std::optional<WriteResult> m_written;
     bool m_only32BitTold = false;
 };
 

@@ -3,6 +3,7 @@
 #include "conversion/RouteKinds.h"
 #include "delivery/DeviceLinks.h"
 #include "intake/TFileChangeThread.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <exception>
@@ -42,8 +43,13 @@ DeliveryTick RouteDelivery::Tick() {
     DeliveryTick tick;
     tick.device = m_devices.Read();
     for (const std::unique_ptr<DeviceLink>& device : m_devices.All()) {
-        if (std::string notice = device->TakeNotice(); !notice.empty()) {
-            tick.events.push_back({DeliveryEvent::Kind::Message, {}, std::move(notice)});
+        DeviceLink::News news = device->TakeNews();
+        for (std::string& message : news.messages) {
+            tick.events.push_back({DeliveryEvent::Kind::Message, {}, std::move(message)});
+        }
+        // Room made on the device may be what a route that keeps failing was waiting for.
+        if (news.deleted) {
+            m_upload.RetryNow();
         }
     }
     TellRouteFolderState(tick.events);
@@ -73,7 +79,8 @@ void RouteDelivery::TellRouteFolderState(std::vector<DeliveryEvent>& events) {
         return;
     }
     m_folderStateTold = true;
-    const std::string folder = m_watcher->WatchPath();
+    // The folder as the user can find it: a relative one ("Eigene Dateien") names nothing outside Kalmo.
+    const std::string folder = AbsolutePath(m_watcher->WatchPath());
     if (state == State::Missing) {
         events.push_back(
             {DeliveryEvent::Kind::Message,

@@ -5,7 +5,7 @@
 #include "conversion/RouteKinds.h"
 #include "conversion/RouteSource.h"
 #include "intake/TFileChangeThread.h"
-#include "platform/FileKind.h"
+#include "platform/SystemError.h"
 #include "platform/WideText.h"
 
 #include <algorithm>
@@ -29,6 +29,23 @@ DeliveryEvent NameRefused(const DeviceLink& device, const std::string& target) {
                     " nicht angelegt werden: der Name ist dort nicht erlaubt.");
 }
 
+// A read that fails because another program holds the file (a sharing or lock violation on Windows, a lease
+// on Linux) or because a signal came between succeeds once that has passed.
+bool Passes(int error) {
+    return error == EBUSY || error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+// A GPX route holds no point off the globe: the user hears of the points it lacks, once it is written (or
+// that nothing is written when none is left).
+std::string LeftOutMessage(const std::string& path, std::size_t leftOut, const std::string& target,
+                           bool written) {
+    const bool one = leftOut == 1;
+    return "Die Wegliste " + path + " hat " + std::to_string(leftOut) + (one ? " Wegpunkt" : " Wegpunkte") +
+           " außerhalb von ±90° Breite und ±180° Länge, die eine GPX-Route nicht aufnehmen kann; " +
+           (!written ? std::string("es wird keine Route geschrieben.")
+                     : (one ? "er fehlt in " : "sie fehlen in ") + target + ".");
+}
+
 } // namespace
 
 void RouteUpload::RetryNow() {
@@ -40,6 +57,8 @@ void RouteUpload::RetryNow() {
 
 void RouteUpload::UploadNextRoute(TFileChangeThread& watcher, const DeviceReading& device,
                                   std::vector<DeliveryEvent>& events) {
+    const std::shared_ptr<TThreadStringList> queue = watcher.RouteQueue();
+    TakeEndedWrites(queue.get(), events);
     if (device.link == nullptr || device.folder.empty() || !device.connected) {
         // What failed before the device went away failed for that reason. The reported route files wait for
         // the next device.
@@ -58,54 +77,57 @@ void RouteUpload::UploadNextRoute(TFileChangeThread& watcher, const DeviceReadin
     for (Retry& retry : m_retries) {
         --retry.ticksLeft;
     }
-    const std::shared_ptr<TThreadStringList> queue = watcher.RouteQueue();
-    if (!queue) {
+    if (!queue || std::any_of(m_writing.begin(), m_writing.end(),
+                              [&device](const Upload& upload) { return upload.link == device.link; })) {
         return;
     }
-    std::string path;
-    Retry retried;
-    bool isRetry = false;
+    Upload upload;
     if (queue->Count() > 0) {
         // Only this thread takes entries out and the watcher only appends, so entry 0 stays put in between.
-        path = queue->Get(0);
+        upload.path = queue->Get(0);
         queue->Delete(0);
         // A route file queued anew has changed: whatever failed before, it starts afresh.
-        std::erase_if(m_retries, [&path](const Retry& retry) { return retry.path == path; });
+        std::erase_if(m_retries, [&upload](const Retry& retry) { return retry.path == upload.path; });
     } else {
         const auto due = std::find_if(m_retries.begin(), m_retries.end(),
                                       [](const Retry& retry) { return retry.ticksLeft <= 0; });
         if (due == m_retries.end()) {
             return;
         }
-        retried = std::move(*due);
+        upload.retried = std::move(*due);
         m_retries.erase(due);
-        path = retried.path;
-        isRetry = true;
+        upload.path = upload.retried.path;
+        upload.isRetry = true;
     }
-
-    std::string target;
-    std::string reason;
-    const std::uint64_t attachedPasses = device.link->AttachedPasses();
-    if (Upload(path, device, target, reason, events)) {
-        m_failures.erase(path);
+    switch (Begin(upload, device, events)) {
+    case Taken::Writing:
+        m_writing.push_back(std::move(upload));
+        // A device that writes at once has the result ready now.
+        TakeEndedWrites(queue.get(), events);
+        return;
+    case Taken::ReadLater:
+        // Tried again later, each time a while later than the last.
+        if (upload.isRetry) {
+            upload.retried.interval = std::min(upload.retried.interval * 2, LongestRetryTicks);
+            upload.retried.ticksLeft = upload.retried.interval;
+            m_retries.push_back(std::move(upload.retried));
+        } else {
+            m_retries.push_back({upload.path});
+        }
+        return;
+    case Taken::Done:
+        m_failures.erase(upload.path);
         return;
     }
-    if (isRetry) {
-        // Reported already: tried again later, each time a while later than the last.
-        events.push_back(Told(DeliveryEvent::Kind::Failed, target, {}));
-        retried.interval = std::min(retried.interval * 2, LongestRetryTicks);
-        retried.ticksLeft = retried.interval;
-        m_retries.push_back(std::move(retried));
-        return;
-    }
-    Failed(path, *device.link, target, reason, *queue, attachedPasses, events);
 }
 
-bool RouteUpload::Upload(const std::string& path, const DeviceReading& device, std::string& target,
-                         std::string& reason, std::vector<DeliveryEvent>& events) {
+RouteUpload::Taken RouteUpload::Begin(Upload& upload, const DeviceReading& device,
+                                      std::vector<DeliveryEvent>& events) {
+    const std::string& path = upload.path;
     // A queued path whose file has gone is dropped without a word.
     if (KindOf(path) != FileKind::RegularFile) {
-        return true;
+        m_toldUnreadable.erase(path);
+        return Taken::Done;
     }
     const RouteKind* kind = RouteKindOf(path);
     const std::unique_ptr<RouteReader> reader = (kind != nullptr ? *kind : RouteListKind()).makeReader(1);
@@ -115,81 +137,131 @@ bool RouteUpload::Upload(const std::string& path, const DeviceReading& device, s
     // written, not the file.
     PieceFiles files(*format, NarrowToUtf8(RouteListStem(path)));
     if (!ReadRouteFile(path, *reader, *format, files)) {
-        events.push_back(Told(DeliveryEvent::Kind::Message, {}, CannotOpenMessage(path, errno)));
-        return true;
-    }
-    if (files.Files().empty()) {
-        return true;
-    }
-    const PieceFiles::File& file = files.Files().front();
-    const std::string name = RouteListStem(path) + std::string(ExtensionOf(device.format));
-    target = device.link->PathOf(device.folder, name);
-    // A GPX route holds no point off the globe: the user hears of the points it lacks, once it is written
-    // (or that nothing is written when none is left).
-    const auto tellLeftOut = [&](bool written) {
-        if (file.leftOut > 0) {
-            events.push_back(Told(
-                DeliveryEvent::Kind::Message, {},
-                "Die Wegliste " + path + " hat " + std::to_string(file.leftOut) +
-                    (file.leftOut == 1 ? " Wegpunkt" : " Wegpunkte") +
-                    " außerhalb von ±90° Breite und ±180° Länge, die eine GPX-Route nicht aufnehmen kann; " +
-                    (written ? "sie fehlen in " + target + "." : "es wird keine Route geschrieben.")));
+        const int error = errno;
+        if (Passes(error)) {
+            if (m_toldUnreadable.insert(path).second) {
+                events.push_back(Told(
+                    DeliveryEvent::Kind::Message, {},
+                    "Die Wegliste " + path + " kann gerade nicht gelesen werden (" + SystemErrorText(error) +
+                        "). Kalmo liest sie in wachsenden Abständen wieder und überträgt sie, "
+                        "sobald es geht."));
+            }
+            return Taken::ReadLater;
         }
-    };
+        m_toldUnreadable.erase(path);
+        events.push_back(Told(DeliveryEvent::Kind::Message, {}, CannotOpenMessage(path, error)));
+        return Taken::Done;
+    }
+    m_toldUnreadable.erase(path);
+    if (files.Files().empty()) {
+        return Taken::Done;
+    }
+    PieceFiles::File& file = files.Files().front();
+    const std::string name = RouteListStem(path) + std::string(ExtensionOf(device.format));
+    upload.target = device.link->PathOf(device.folder, name);
     if (file.pieces.empty()) {
-        tellLeftOut(false);
-        return true;
+        if (file.leftOut > 0) {
+            events.push_back(Told(DeliveryEvent::Kind::Message, {},
+                                  LeftOutMessage(path, file.leftOut, upload.target, false)));
+        } else {
+            // Told once for this version of the file: it may be queued again unchanged (changes lost, the
+            // route folder made anew).
+            const std::optional<FileStamp> stamp = StampOf(path);
+            const auto told = m_toldEmpty.find(path);
+            if (!stamp || told == m_toldEmpty.end() || told->second != *stamp) {
+                if (stamp) {
+                    m_toldEmpty[path] = *stamp;
+                }
+                events.push_back(Told(DeliveryEvent::Kind::Message, {},
+                                      "Keine Wegpunkte in " + path + ", nichts geschrieben."));
+            }
+        }
+        return Taken::Done;
     }
     // Trying again would fail again, every second: the user has to rename the route file.
     if (!device.link->Accepts(device.folder, name)) {
-        events.push_back(NameRefused(*device.link, target));
-        return true;
+        events.push_back(NameRefused(*device.link, upload.target));
+        return Taken::Done;
     }
-    const DeviceLink::WriteResult result = device.link->Write(device.folder, name, file.pieces);
+    upload.link = device.link;
+    upload.attachedPasses = device.link->AttachedPasses();
+    upload.leftOut = file.leftOut;
+    device.link->BeginWrite(device.folder, name, std::move(file.pieces));
+    return Taken::Writing;
+}
+
+void RouteUpload::TakeEndedWrites(TThreadStringList* queue, std::vector<DeliveryEvent>& events) {
+    for (auto upload = m_writing.begin(); upload != m_writing.end();) {
+        const std::optional<DeviceLink::WriteResult> result = upload->link->TakeWriteResult();
+        if (!result) {
+            ++upload;
+            continue;
+        }
+        Upload ended = std::move(*upload);
+        upload = m_writing.erase(upload);
+        Finish(ended, *result, queue, events);
+    }
+}
+
+void RouteUpload::Finish(Upload& upload, const DeviceLink::WriteResult& result, TThreadStringList* queue,
+                         std::vector<DeliveryEvent>& events) {
     switch (result.status) {
     case DeviceLink::WriteResult::Status::Written:
-        events.push_back(Told(DeliveryEvent::Kind::Delivered, target, {}));
-        tellLeftOut(true);
-        return true;
+        m_failures.erase(upload.path);
+        events.push_back(Told(DeliveryEvent::Kind::Delivered, upload.target, {}));
+        if (upload.leftOut > 0) {
+            events.push_back(Told(DeliveryEvent::Kind::Message, {},
+                                  LeftOutMessage(upload.path, upload.leftOut, upload.target, true)));
+        }
+        return;
     case DeviceLink::WriteResult::Status::NameRefused:
-        events.push_back(NameRefused(*device.link, target));
-        return true;
+        m_failures.erase(upload.path);
+        events.push_back(NameRefused(*upload.link, upload.target));
+        return;
     case DeviceLink::WriteResult::Status::Failed:
         break;
     }
-    reason = result.reason;
-    return false;
+    if (upload.isRetry) {
+        // Reported already: tried again later, each time a while later than the last.
+        events.push_back(Told(DeliveryEvent::Kind::Failed, upload.target, {}));
+        upload.retried.interval = std::min(upload.retried.interval * 2, LongestRetryTicks);
+        upload.retried.ticksLeft = upload.retried.interval;
+        m_retries.push_back(std::move(upload.retried));
+        return;
+    }
+    Failed(upload, result.reason, queue, events);
 }
 
-void RouteUpload::Failed(const std::string& path, const DeviceLink& device, const std::string& target,
-                         const std::string& reason, TThreadStringList& queue, std::uint64_t attachedPasses,
+void RouteUpload::Failed(const Upload& upload, const std::string& reason, TThreadStringList* queue,
                          std::vector<DeliveryEvent>& events) {
     // A failure counts once the monitor has found the device attached in a whole pass since the one before: a
     // device that is going away fails every write until the monitor notices, and then the count starts
     // afresh.
-    Failures& failures = m_failures[path];
-    if (failures.count == 0 || attachedPasses > failures.attachedPasses) {
+    Failures& failures = m_failures[upload.path];
+    if (failures.count == 0 || upload.attachedPasses > failures.attachedPasses) {
         ++failures.count;
     }
-    failures.attachedPasses = attachedPasses;
+    failures.attachedPasses = upload.attachedPasses;
     if (failures.count >= FailuresBeforeReport) {
-        m_failures.erase(path);
-        m_retries.push_back({path});
-        const DeviceLink::Words& called = device.Called();
-        events.push_back(
-            Told(DeliveryEvent::Kind::Waiting, target,
-                 "Die Reiseroute " + target + " lässt sich nicht auf " + std::string(called.accusative) +
-                     " übertragen (" + std::to_string(FailuresBeforeReport) + " Versuche): " + reason +
-                     " Kalmo versucht es in wachsenden Abständen weiter, höchstens einmal in der "
-                     "Minute, und sofort, wenn " +
-                     std::string(called.nominative) +
-                     " wieder verbunden, auf ihm eine Datei gelöscht oder die Wegliste geändert wird."));
+        m_failures.erase(upload.path);
+        m_retries.push_back({upload.path});
+        const DeviceLink::Words& called = upload.link->Called();
+        events.push_back(Told(
+            DeliveryEvent::Kind::Waiting, upload.target,
+            "Die Reiseroute " + upload.target + " lässt sich nicht auf " + std::string(called.accusative) +
+                " übertragen (" + std::to_string(FailuresBeforeReport) + " Versuche): " + reason +
+                " Kalmo versucht es in wachsenden Abständen weiter, höchstens einmal in der "
+                "Minute, und sofort, wenn " +
+                std::string(called.nominative) +
+                " wieder verbunden, auf ihm eine Datei gelöscht oder die Wegliste geändert wird."));
         return;
     }
-    events.push_back(Told(DeliveryEvent::Kind::Failed, target, {}));
+    events.push_back(Told(DeliveryEvent::Kind::Failed, upload.target, {}));
     // Queued again, behind the files already waiting, so that a later tick tries once more. The watcher may
     // queue the same path meanwhile: it waits once all the same.
-    queue.AddIfAbsent(path);
+    if (queue != nullptr) {
+        queue->AddIfAbsent(upload.path);
+    }
 }
 
 } // namespace kalmo

@@ -45,6 +45,13 @@ NavigatorFolder TDriveMonitor::Navigator() const {
     return m_navigator;
 }
 
+bool TDriveMonitor::ListingLongerThan(std::chrono::milliseconds limit) const {
+    const std::int64_t started = m_passStarted.load();
+    return started != 0 && std::chrono::steady_clock::now().time_since_epoch() -
+                                   std::chrono::steady_clock::duration(started) >
+                               limit;
+}
+
 void TDriveMonitor::Execute() {
     // An empty card reader must fail the look, not ask the user to insert a disk.
     const QuietDriveErrors quiet;
@@ -53,6 +60,7 @@ void TDriveMonitor::Execute() {
     bool lookAround = true;
     while (!Terminated()) {
         bool failed = false;
+        m_passStarted = std::chrono::steady_clock::now().time_since_epoch().count();
         try {
             RunPass(roots, lookAround);
         } catch (...) {
@@ -62,6 +70,7 @@ void TDriveMonitor::Execute() {
             SetNotConnected();
             failed = true;
         }
+        m_passStarted = 0;
         // Only while no drive of removable storage is mounted at all does a change of the mounts alone call
         // for another look; then the wait costs nothing.
         std::chrono::milliseconds timeout = ListInterval;

@@ -6,6 +6,7 @@
 #include "platform/WorkerThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -64,6 +65,10 @@ public:
     // Asks for a pass at once: after the window wrote or deleted a file, or to look for navigators again.
     void Rescan() { m_rescan.Set(); }
 
+    // Whether the pass going on has been waiting longer than limit for the drives to answer: one that stopped
+    // answering (a FUSE or network drive whose server hangs) keeps this thread in a call until it does.
+    bool ListingLongerThan(std::chrono::milliseconds limit) const;
+
     // How often the drives were looked through for a navigator: a figure for tests and diagnostics (a busy
     // loop shows here).
     std::uint64_t Looks() const { return m_looks.load(); }
@@ -81,6 +86,8 @@ private:
     std::atomic<bool> m_connected{false};
     std::atomic<std::uint64_t> m_attachedPasses{0};
     std::atomic<std::uint64_t> m_looks{0};
+    // When the pass going on began, in the steady clock's ticks; 0 between passes.
+    std::atomic<std::int64_t> m_passStarted{0};
     mutable std::mutex m_navigatorLock;
     NavigatorFolder m_navigator; // published: guarded by m_navigatorLock
     NavigatorFolder m_current;   // the monitor thread's own

@@ -99,7 +99,13 @@ bool DriveAcceptsFile(const std::string& folder, const std::string& name) {
 }
 
 DriveWriteResult WriteDriveFile(const std::string& folder, const std::string& name,
-                                const std::vector<std::string>& pieces) {
+                                const std::vector<std::string>& pieces,
+                                const std::function<void()>& answered) {
+    const auto answer = [&answered] {
+        if (answered) {
+            answered();
+        }
+    };
     if (!DriveAcceptsFile(folder, name)) {
         return {DriveWriteResult::Status::NameRefused, EINVAL};
     }
@@ -113,18 +119,21 @@ DriveWriteResult WriteDriveFile(const std::string& folder, const std::string& na
     if (fd < 0) {
         return Failure(errno);
     }
+    answer();
     int error = 0;
     for (const std::string& piece : pieces) {
         if (!WriteAll(fd, piece)) {
             error = errno;
             break;
         }
+        answer();
     }
     // Flushed before the rename: otherwise a drive pulled right after it could hold the new name over data
     // that never reached it.
     if (error == 0 && !FlushToDisk(fd)) {
         error = errno;
     }
+    answer();
     if (!CloseFile(fd) && error == 0) {
         error = errno;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,11 @@ bool DriveAcceptsFile(const std::string& folder, const std::string& name);
 // of that name. The bytes go to a new file under a temporary name in the same folder, reach the drive, and
 // only then is that file renamed over name: a drive pulled in the middle never holds a cut file under the
 // final name. On any failure the temporary file is removed where the drive still allows it, and the file of
-// that name stays as it was. Nothing is written outside folder, and nothing stays open.
+// that name stays as it was. Nothing is written outside folder, and nothing stays open. answered, when given,
+// is called each time the drive has answered a call (a piece written, the flush, the rename).
 DriveWriteResult WriteDriveFile(const std::string& folder, const std::string& name,
-                                const std::vector<std::string>& pieces);
+                                const std::vector<std::string>& pieces,
+                                const std::function<void()>& answered = {});
 
 // Deletes the file name directly in a navigator's folder, only if it is a regular file. 0, or the errno value
 // (EINVAL for a name that is no plain file name, EISDIR for a folder, ENOENT when it is not there).

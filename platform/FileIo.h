@@ -11,6 +11,10 @@ namespace kalmo {
 // Opens the file at path for reading, in binary mode (no line-end translation on Windows), not inherited by
 // child processes where the system offers that. The descriptor, or -1 with errno set on failure.
 int OpenForReading(const std::string& path);
+// The same for a regular file that another program may hold: the open never waits for it. Where that
+// program holds a lease on it (Linux), the open fails at once with EWOULDBLOCK instead of waiting until the
+// lease is given up, as it fails with EBUSY where another program holds it open without sharing (Windows).
+int OpenRegularFileForReading(const std::string& path);
 
 // Opens a new, empty file for reading and writing that has no name: it lives in the system's folder for
 // temporary files, readable by the user alone, and is gone once closed (also when the process ends in any

@@ -25,4 +25,13 @@ struct FileIdentity {
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 std::optional<FileIdentity> IdentityOf(int fd);
 
+// What changes when a file is written again: its size and the time of its last change (in the system's own
+// units). Nothing when it cannot be looked at.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+std::optional<FileStamp> StampOf(const std::string& path);
+
 } // namespace kalmo

@@ -1,6 +1,25 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FileSearch.h"
+
 namespace kalmo {
+
+bool IsTemporaryName(std::string_view name) {
+    constexpr std::string_view Prefix = "~kalmo-";
+    constexpr std::string_view Suffix = ".tmp";
+    constexpr std::size_t UniquePart = 6;
+    if (name.size() != Prefix.size() + UniquePart + Suffix.size() ||
+        !SameAsciiLetters(name.substr(0, Prefix.size()), Prefix) || !HasExtension(name, Suffix)) {
+        return false;
+    }
+    for (const char c : name.substr(Prefix.size(), UniquePart)) {
+        const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alphanumeric) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::size_t BaseNameStart(std::string_view path) {
 #ifdef _WIN32

@@ -20,11 +20,19 @@ std::size_t BaseNameStart(std::string_view path);
 // folder and name with one separator between them (none added when folder already ends in one).
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// path as an absolute one: a relative path is taken from the current folder ("Eigene Dateien" becomes
+// "/home/anna/Eigene Dateien", "C:\Users\Anna\Eigene Dateien"). path itself when that cannot be told.
+std::string AbsolutePath(const std::string& path);
+
 // Creates a file for writing under a new, unique name beside finalPath (in the same folder, so that a rename
-// can put it in place), readable by everyone and written byte for byte. The name is short ("~" and six
-// letters or digits, ".tmp"), so it fits wherever the final name fits, and it ends in no extension a
-// navigator reads. Returns its descriptor and its name in tempPath; -1 with errno set when it cannot be made.
+// can put it in place), readable by everyone and written byte for byte. The name says whose it is and what it
+// is ("~kalmo-", six letters or digits, ".tmp"), so that one left behind by a write that was cut short (a
+// card pulled) is known for Kalmo's own, and it ends in no extension a navigator reads. Returns its
+// descriptor and its name in tempPath; -1 with errno set when it cannot be made.
 int CreateTemporaryBeside(const std::string& finalPath, std::string& tempPath);
+// Whether name (without folder) is one that CreateTemporaryBeside gives, its letters in any case: a file of
+// any other name is never taken for one.
+bool IsTemporaryName(std::string_view name);
 
 // From now on, a file made by CreateTemporaryBeside that has not been renamed into place or removed yet is
 // removed when SIGINT, SIGTERM or SIGHUP ends the process (on Windows: Ctrl+C, Ctrl+Break or the console

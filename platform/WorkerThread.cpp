@@ -1,5 +1,7 @@
 #include "platform/WorkerThread.h"
 
+#include <vector>
+
 namespace kalmo {
 
 WorkerThread::WorkerThread() = default;
@@ -35,6 +37,38 @@ void WorkerThread::WaitFor() {
     }
 }
 
+bool WorkerThread::WaitFor(std::chrono::milliseconds limit) {
+    {
+        std::lock_guard lock(m_threadLock);
+        if (!m_thread.joinable()) {
+            return true;
+        }
+        if (m_thread.get_id() == std::this_thread::get_id()) {
+            return false;
+        }
+    }
+    if (!m_endedEvent.Wait(limit)) {
+        return false;
+    }
+    WaitFor();
+    return true;
+}
+
+void WorkerThread::Abandon(std::unique_ptr<WorkerThread> worker) {
+    // Never freed: the objects stay reachable for as long as the process lives, as their threads may still
+    // come back to them.
+    static auto* const abandoned = new std::vector<std::unique_ptr<WorkerThread>>;
+    static std::mutex abandonedLock;
+    {
+        std::lock_guard lock(worker->m_threadLock);
+        if (worker->m_thread.joinable()) {
+            worker->m_thread.detach();
+        }
+    }
+    std::lock_guard lock(abandonedLock);
+    abandoned->push_back(std::move(worker));
+}
+
 std::exception_ptr WorkerThread::FatalException() const {
     std::lock_guard lock(m_fatalLock);
     return m_fatal;
@@ -58,6 +92,7 @@ void WorkerThread::Run() {
         }
     }
     m_finished = true;
+    m_endedEvent.Set();
 }
 
 } // namespace kalmo

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +30,12 @@ public:
     bool Terminated() const { return m_terminated.load(); }
     // Returns when the thread has ended; at once if it never started.
     void WaitFor();
+    // The same, waiting at most limit: true when the thread has ended (or never started).
+    bool WaitFor(std::chrono::milliseconds limit);
+    // Leaves a worker that did not end in time after Terminate() (stuck in a call on a drive that stopped
+    // answering) to itself: its thread is detached, and the object is kept for the rest of the process, so
+    // that whatever the call returns to is still there. The process may end with it still stuck.
+    static void Abandon(std::unique_ptr<WorkerThread> worker);
     // True once the thread has run to its end (whether or not Execute() ran); false before Start().
     bool Finished() const { return m_finished.load(); }
     std::exception_ptr FatalException() const;
@@ -51,6 +58,7 @@ private:
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_finished{false};
     Event m_stopEvent;
+    Event m_endedEvent; // set when the thread has run to its end
     mutable std::mutex m_fatalLock;
     std::exception_ptr m_fatal; // written by the thread before it ends
 };

@@ -3,6 +3,9 @@
 #include "conversion/RouteKinds.h"
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <cerrno>
 
 namespace kalmo {
 namespace {
@@ -61,7 +64,9 @@ void FileLists::DeleteRouteLists() {
             continue;
         }
         const RouteList& entry = m_routeLists[static_cast<std::size_t>(i)];
-        if (!RemoveFile(JoinPath(entry.folder, entry.name))) {
+        const std::string path = JoinPath(entry.folder, entry.name);
+        if (!RemoveFile(path)) {
+            m_face.ShowError(CannotDeleteMessage(path, SystemErrorText(errno)));
             continue;
         }
         m_listedRouteNames.Remove(entry.name);
@@ -83,10 +88,14 @@ bool FileLists::DeleteDeviceFiles() {
             continue;
         }
         const std::string& name = m_itineraries[static_cast<std::size_t>(i)];
-        if (!m_device->Delete(m_deviceFolder, name)) {
+        const DeviceLink::DeleteResult result = m_device->Delete(m_deviceFolder, name);
+        if (result.status == DeviceLink::DeleteResult::Status::Failed) {
+            m_face.ShowError(result.message);
             continue;
         }
-        deleted = true;
+        // A deletion handed to the device's own thread goes from the list now; should it fail, the error
+        // window says so and the entry comes back with the device's next list.
+        deleted = deleted || result.status == DeviceLink::DeleteResult::Status::Deleted;
         m_itineraries.erase(m_itineraries.begin() + i);
         m_face.RemoveItem(FileList::Device, i);
     }

@@ -24,8 +24,8 @@ public:
     void ListRouteFiles(const std::string& folder);
 
     // The delete command: every ticked route list, then every ticked file on the device, in the device and
-    // folder its entry was listed from. An entry whose file could not be deleted stays, ticked. True when a
-    // file on the device was deleted.
+    // folder its entry was listed from. An entry whose file could not be deleted stays, ticked, and the error
+    // window names the file and the reason. True when a file on the device was deleted at once.
     bool DeleteTicked();
 
 private:

@@ -8,13 +8,27 @@
 
 namespace kalmo {
 
-int OpenForReading(const std::string& path) {
+namespace {
+
+int OpenRetried(const std::string& path, int flags) {
     for (;;) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), flags);
         if (fd >= 0 || errno != EINTR) {
             return fd;
         }
     }
+}
+
+} // namespace
+
+int OpenForReading(const std::string& path) {
+    return OpenRetried(path, O_RDONLY | O_CLOEXEC);
+}
+
+// O_NONBLOCK changes nothing for the reads of a regular file; it only keeps the open from waiting for another
+// program's lease to be broken.
+int OpenRegularFileForReading(const std::string& path) {
+    return OpenRetried(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
 int OpenAnonymousTemporaryFile() {

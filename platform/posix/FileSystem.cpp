@@ -15,8 +15,21 @@
 
 namespace kalmo {
 
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/') {
+        return path;
+    }
+    char* folder = ::getcwd(nullptr, 0);
+    if (folder == nullptr) {
+        return path;
+    }
+    std::string absolute = JoinPath(folder, path);
+    std::free(folder);
+    return absolute;
+}
+
 int CreateTemporaryBeside(const std::string& finalPath, std::string& tempPath) {
-    constexpr std::string_view Pattern = "~XXXXXX.tmp";
+    constexpr std::string_view Pattern = "~kalmo-XXXXXX.tmp";
     tempPath.assign(finalPath, 0, BaseNameStart(finalPath));
     tempPath.append(Pattern);
     std::lock_guard lock(temporary::Lock());

@@ -37,6 +37,11 @@ int OpenForReading(const std::string& path) {
     return fd;
 }
 
+// Windows has no leases: a file held by another program fails to open at once.
+int OpenRegularFileForReading(const std::string& path) {
+    return OpenForReading(path);
+}
+
 int OpenAnonymousTemporaryFile() {
     wchar_t folder[MAX_PATH + 1] = {};
     wchar_t path[MAX_PATH + 1] = {};

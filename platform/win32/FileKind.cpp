@@ -68,6 +68,17 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     return identity;
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return std::nullopt;
+    }
+    return FileStamp{
+        (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  data.ftLastWriteTime.dwLowDateTime)};
+}
+
 std::optional<FileIdentity> IdentityOf(int fd) {
     return IdentityOf(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
 }

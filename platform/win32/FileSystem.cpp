@@ -11,6 +11,24 @@
 
 namespace kalmo {
 
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty()) {
+        return path;
+    }
+    // The narrow call reads the path as every narrow call of the program does, in the ANSI code page.
+    const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return path;
+    }
+    std::string full(size, '\0');
+    const DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) {
+        return path;
+    }
+    full.resize(length);
+    return full;
+}
+
 int CreateTemporaryBeside(const std::string& finalPath, std::string& tempPath) {
     // A name that is taken (by a file left by a killed run, or by another writer) is passed over: CREATE_NEW
     // never opens an existing file.
@@ -21,8 +39,9 @@ int CreateTemporaryBeside(const std::string& finalPath, std::string& tempPath) {
         const auto serial = static_cast<unsigned long long>(InterlockedIncrement(&counter));
         const unsigned long long mixed = (GetCurrentProcessId() * 2654435761ull) ^ (GetTickCount64() << 8) ^
                                          (serial * 0x9E3779B97F4A7C15ull);
-        char name[16];
-        std::snprintf(name, sizeof name, "~%06llx.tmp", (mixed ^ (mixed >> 24) ^ (mixed >> 48)) & 0xFFFFFF);
+        char name[24];
+        std::snprintf(name, sizeof name, "~kalmo-%06llx.tmp",
+                      (mixed ^ (mixed >> 24) ^ (mixed >> 48)) & 0xFFFFFF);
         tempPath = folder + name;
         // Shared for deletion, so that the clean-up at Ctrl+C can remove it while it is still open.
         HANDLE file = CreateFileA(tempPath.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,

@@ -25,10 +25,9 @@ public:
         return folder + "/" + name;
     }
     bool Accepts(const std::string&, const std::string&) const override { return true; }
-    WriteResult Write(const std::string&, const std::string&, const std::vector<std::string>&) override {
-        return {};
-    }
-    bool Delete(const std::string&, const std::string&) override { return false; }
+    void BeginWrite(const std::string&, const std::string&, std::vector<std::string>) override {}
+    std::optional<WriteResult> TakeWriteResult() override { return std::nullopt; }
+    DeleteResult Delete(const std::string&, const std::string&) override { return {}; }
     const Words& Called() const override {
         static constexpr Words Naming{"dem Gerät", "das Gerät", "das Gerät"};
         return Naming;

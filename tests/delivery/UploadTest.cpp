@@ -4,6 +4,14 @@
 #include "tests/delivery/DeliveryFixture.h"
 
 #include <iterator>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace kalmo::test {
 namespace {
@@ -11,6 +19,72 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string Target = "\\SD CARD\\ITN\\Route.itn";
+
+// Another program holding a file as a planner does while it saves: on Windows opened without sharing, on
+// Linux under a write lease, which makes any other open wait or, asked not to, fail at once.
+class HeldFile {
+public:
+    explicit HeldFile(const fs::path& path);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool Holds() const { return m_holds; }
+
+private:
+    bool m_holds = false;
+#ifdef _WIN32
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+#else
+    pid_t m_holder = -1;
+#endif
+};
+
+#ifdef _WIN32
+HeldFile::HeldFile(const fs::path& path) {
+    m_handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_holds = m_handle != INVALID_HANDLE_VALUE;
+}
+
+HeldFile::~HeldFile() {
+    if (m_holds) {
+        ::CloseHandle(m_handle);
+    }
+}
+#else
+// The lease is taken in a child process: a lease is broken by opens of other processes.
+HeldFile::HeldFile(const fs::path& path) {
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        return;
+    }
+    m_holder = ::fork();
+    if (m_holder == 0) {
+        ::close(ready[0]);
+        // The signal that asks it to give the lease up is let pass.
+        ::signal(SIGIO, SIG_IGN);
+        const int fd = ::open(path.c_str(), O_RDWR);
+        const char held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+        ssize_t written = ::write(ready[1], &held, 1);
+        (void)written;
+        // Holds the lease until ended; a broken lease is not given up, as a planner that is busy saving does
+        // not.
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char held = 'n';
+    m_holds = m_holder > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+    ::close(ready[0]);
+}
+
+HeldFile::~HeldFile() {
+    if (m_holder > 0) {
+        ::kill(m_holder, SIGKILL);
+        ::waitpid(m_holder, nullptr, 0);
+    }
+}
+#endif
 
 class RetryTest : public DeliveryTest {
 protected:
@@ -180,6 +254,70 @@ TEST_F(DeliveryTest, AnUnreadableRouteListIsToldAndTheNextTickGoesOn) {
     EXPECT_EQ(QueuedCount(), 1);
     RunTick();
     EXPECT_EQ(ReadFile(DeviceFolder() / "Route.itn"), TwoWayPointsItinerary);
+}
+
+// Another program that holds a route list (a planner that keeps it open without sharing it on Windows, a
+// lease on Linux) makes the read fail for the moment: the route list is told once, waits, and arrives once it
+// can be read, without being written again.
+TEST_F(DeliveryTest, ARouteListHeldByAnotherProgramWaitsAndArrivesOnceItIsFree) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitForConnection());
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Tour.txt", TwoWayPoints));
+    {
+        const HeldFile held(RouteFolder() / "Tour.txt");
+        ASSERT_TRUE(held.Holds()) << "the file could not be held";
+        for (int tick = 0; tick < 3; ++tick) {
+            RunTick();
+        }
+        EXPECT_FALSE(fs::exists(DeviceFolder() / "Tour.itn"));
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0].rfind("Die Wegliste " + (RouteFolder() / "Tour.txt").string() +
+                                          " kann gerade nicht gelesen werden (",
+                                      0),
+                  0u)
+            << Messages()[0];
+        EXPECT_NE(Messages()[0].find("). Kalmo liest sie in wachsenden Abständen wieder"), std::string::npos);
+    }
+    // The first retry comes five ticks after the failure.
+    for (int tick = 0; tick < RouteUpload::FirstRetryTicks && !fs::exists(DeviceFolder() / "Tour.itn");
+         ++tick) {
+        RunTick();
+    }
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Tour.itn"), TwoWayPointsItinerary);
+    EXPECT_EQ(Messages().size(), 1u);
+}
+
+// A route list without a way point is told, once for each version of it: queued again unchanged it is not
+// told again, written anew it is.
+TEST_F(DeliveryTest, ARouteListWithoutWayPointsIsToldOnceForEachVersion) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitForConnection());
+    const std::string empty = "rechts abbiegen bei (1,2) x.\r\nkein Wegpunkt\r\n";
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("leer.txt", empty));
+    RunTick();
+    const std::string path = (RouteFolder() / "leer.txt").string();
+    const Texts told = {"Keine Wegpunkte in " + path + ", nichts geschrieben."};
+    EXPECT_EQ(Messages(), told);
+    Watcher().RouteQueue()->Add(path);
+    RunTick();
+    EXPECT_EQ(Messages(), told);
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("leer.txt", empty + "noch immer keiner\r\n"));
+    RunTick();
+    EXPECT_EQ(Messages(), (Texts{told[0], told[0]}));
+    EXPECT_FALSE(fs::exists(DeviceFolder() / "leer.itn"));
+    EXPECT_TRUE(Shown().empty());
+}
+
+// A relative route folder (the first start's "Eigene Dateien") is named as the folder it stands for.
+TEST_F(DeliveryTest, AMissingRelativeRouteFolderIsNamedAsTheFolderItStandsFor) {
+    const std::string relative = "kalmo-fehlt-" + std::to_string(::getpid());
+    ASSERT_FALSE(fs::exists(relative));
+    m_delivery.Start(relative);
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().State() == TFileChangeThread::FolderState::Missing; }));
+    RunTick();
+    EXPECT_EQ(Messages(),
+              Texts{"Den Ordner \"" + (fs::current_path() / relative).string() +
+                    "\" für die Weglisten gibt es nicht. Kalmo überwacht ihn, sobald es ihn gibt."});
 }
 
 } // namespace

@@ -30,5 +30,31 @@ TEST(NavigatorEndToEndTest, WithoutRapiDllARouteListReachesThePluggedInNavigator
     EXPECT_EQ(kalmo.ErrorOutput(), "");
 }
 
+// A navigator whose drive stops answering (its FUSE server stopped) after a route arrived: SIGTERM still ends
+// Kalmo at once, with its settings file written.
+TEST(NavigatorEndToEndTest, AHungDriveDoesNotKeepKalmoFromEnding) {
+    if (const std::string reason = FatDrivesUnavailable(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    KalmoProcess kalmo;
+    kalmo.withLibrary = false;
+    FatDrive drive(kalmo.Folder() / "media" / "TOMTOM");
+    drive.Prepare({"ITN"});
+    drive.Mount();
+    ASSERT_NO_THROW(kalmo.Start());
+    WriteFile(kalmo.RouteFolder() / "Route.txt", Route);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(drive.Path("ITN/Route.itn")) == Itinerary; }, 20s));
+    drive.Hang();
+
+    const auto stopping = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(kalmo.Pid(), SIGTERM), 0);
+    const int status = kalmo.WaitForExit(20s);
+    const auto took = std::chrono::steady_clock::now() - stopping;
+    ASSERT_NE(status, -1) << "Kalmo did not end";
+    EXPECT_LT(took, 2s);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(ReadFile(kalmo.SettingsFile()).find("[Mainform]"), std::string::npos);
+}
+
 } // namespace
 } // namespace kalmo::test

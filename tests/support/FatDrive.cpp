@@ -97,6 +97,8 @@ FatDrive::FatDrive(fs::path mountPoint, unsigned kilobytes)
 }
 
 FatDrive::~FatDrive() {
+    // A stopped drive answers its waiting callers first, or they would wait for good.
+    Answer();
     UnmountLazily();
     std::error_code ignored;
     fs::remove(m_image, ignored);
@@ -174,6 +176,19 @@ void FatDrive::Pull() {
         ::kill(m_fusefat, SIGKILL);
         EndProcess();
     }
+}
+
+void FatDrive::Hang() {
+    if (m_fusefat > 0 && ::kill(m_fusefat, SIGSTOP) == 0) {
+        m_hung = true;
+    }
+}
+
+void FatDrive::Answer() {
+    if (m_hung && m_fusefat > 0) {
+        ::kill(m_fusefat, SIGCONT);
+    }
+    m_hung = false;
 }
 
 int FatDrive::Eject() {

@@ -42,6 +42,10 @@ public:
     void Mount();
     // Pulls the drive out without unmounting: the FUSE process is killed.
     void Pull();
+    // The drive stops answering, as a network or FUSE drive whose server hangs: the FUSE process is stopped
+    // (SIGSTOP), and every call on the mount waits. Answer() lets it go on (SIGCONT).
+    void Hang();
+    void Answer();
     // Ejects the drive as the desktop does: umount without -l. 0, or the error (EBUSY while something is open
     // on it).
     int Eject();
@@ -58,6 +62,7 @@ private:
     std::filesystem::path m_image;
     pid_t m_fusefat = -1;
     bool m_mounted = false;
+    bool m_hung = false;
 };
 
 } // namespace kalmo::test

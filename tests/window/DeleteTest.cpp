@@ -1,8 +1,10 @@
 // The delete command: ticked files go on both sides, the route lists first, and what cannot be deleted stays
 // ticked.
 
+#include "platform/SystemError.h"
 #include "tests/window/LogicFixture.h"
 
+#include <cerrno>
 #ifdef __linux__
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -106,7 +108,8 @@ TEST_F(DeleteTest, RouteListsAreDeletedBeforeTheFirstItinerary) {
 }
 #endif
 
-TEST_F(DeleteTest, FailedDeletionsKeepTheirTicks) {
+// A file that cannot be deleted stays listed and ticked, and the error window names it and why, each time.
+TEST_F(DeleteTest, FailedDeletionsKeepTheirTicksAndSayWhy) {
     ASSERT_NO_FATAL_FAILURE(ListFiles({"weg.txt"}, {"a.itn"}));
     std::filesystem::remove(RouteFolder() / "weg.txt");
     m_face.Tick(FileList::Pc, 0);
@@ -120,7 +123,11 @@ TEST_F(DeleteTest, FailedDeletionsKeepTheirTicks) {
     EXPECT_TRUE(OnHandheld("a.itn"));
     EXPECT_EQ(Monitor().DeviceFiles().IndexOf("a.itn"), 0);
     EXPECT_FALSE(Monitor().DeviceFilesChanged);
-    EXPECT_TRUE(m_face.errors.empty());
+    const std::string pc = "Datei " + Text(RouteFolder() / "weg.txt") + " kann nicht gelöscht werden. " +
+                           SystemErrorText(ENOENT);
+    const std::string device =
+        "Datei \\SD CARD\\ITN\\a.itn kann nicht gelöscht werden. Der Pocket PC löscht die Datei nicht.";
+    EXPECT_EQ(m_face.errors, (Names{pc, device, pc, device}));
 }
 
 TEST_F(DeleteTest, WithoutItineraryFolderNothingOnTheHandheldIsDeleted) {

@@ -32,11 +32,16 @@ protected:
     bool WaitForNavigator(const std::string& folder) {
         return WaitUntil([&] { return Drives().Connected() && Drives().DevicePath() == folder; });
     }
-    bool WaitForDriveFile(const std::string& path, const std::string& content) {
+    // Ticks until the condition holds: a navigator's file is written on a thread of the drive's own, and the
+    // tick after it has ended shows the result.
+    template <typename Condition> bool TickUntil(Condition condition) {
         return WaitUntil([&] {
             RunTick();
-            return ReadFile(path) == content;
+            return condition();
         });
+    }
+    bool WaitForDriveFile(const std::string& path, const std::string& content) {
+        return TickUntil([&] { return ReadFile(path) == content; });
     }
 
     TempFolder m_mounts{"kalmo-navigators-"};
@@ -59,10 +64,11 @@ TEST_F(NavigatorTest, APluggedInNavigatorGetsTheWaitingRouteList) {
     drive.Mount();
     const std::string folder = drive.Path("ITN");
     ASSERT_TRUE(WaitForNavigator(folder));
-    ASSERT_TRUE(WaitForDriveFile(drive.Path("ITN/Route.itn"), TwoWayPointsItinerary));
+    ASSERT_TRUE(
+        TickUntil([&] { return m_face.CaptionOf(Caption::LastRoute) == drive.Path("ITN/Route.itn"); }));
+    EXPECT_EQ(ReadFile(drive.Path("ITN/Route.itn")), TwoWayPointsItinerary);
     EXPECT_EQ(m_face.CaptionOf(Caption::Connection), "connected");
     EXPECT_EQ(m_face.CaptionOf(Caption::DevicePath), folder);
-    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), drive.Path("ITN/Route.itn"));
     ASSERT_TRUE(WaitUntil([&] {
         RunTick();
         return m_face.Entries(FileList::Device).size() == 2;
@@ -72,8 +78,10 @@ TEST_F(NavigatorTest, APluggedInNavigatorGetsTheWaitingRouteList) {
     ASSERT_EQ(entries[static_cast<std::size_t>(old)], "Alt.itn");
     m_face.Tick(FileList::Device, old);
     Logic().Bt_ClrFilesClick();
-    EXPECT_FALSE(fs::exists(drive.Path("ITN/Alt.itn")));
     EXPECT_EQ(m_face.Entries(FileList::Device), Names{"Route.itn"});
+    ASSERT_TRUE(TickUntil([&] { return !fs::exists(drive.Path("ITN/Alt.itn")); }));
+    EXPECT_EQ(m_face.Entries(FileList::Device), Names{"Route.itn"});
+    EXPECT_TRUE(m_face.errors.empty());
 
     EXPECT_EQ(drive.Eject(), 0) << "the drive was busy right after the write and the deletion";
     ASSERT_TRUE(WaitUntil([&] {
@@ -101,7 +109,7 @@ TEST_F(NavigatorTest, TheHandheldComesFirstAndAGarminGetsGpx) {
     DetachHandheld();
     ASSERT_TRUE(WaitUntil([this] { return !Monitor().Connected(); }));
     ASSERT_NO_FATAL_FAILURE(QueueRoute("Tour.txt", TwoWayPoints));
-    RunTick();
+    ASSERT_TRUE(TickUntil([&] { return fs::exists(drive.Path("Garmin/GPX/Tour.gpx")); }));
     EXPECT_EQ(m_face.CaptionOf(Caption::DevicePath), drive.Path("Garmin/GPX"));
     const std::string gpx = ReadFile(drive.Path("Garmin/GPX/Tour.gpx"));
     EXPECT_NE(gpx.find("creator=\"Kalmo\""), std::string::npos) << gpx;
@@ -122,7 +130,7 @@ TEST_F(NavigatorTest, AGarminsRouteLacksPointsOffTheGlobeAndSaysSo) {
     ASSERT_TRUE(WaitForNavigator(drive.Path("Garmin/GPX")));
     const std::string pole = "Start bei Nordpol (840305,9500000) Pol.\r\n";
     ASSERT_NO_FATAL_FAILURE(QueueRoute("Tour.txt", pole + "Ziel bei Rathaus (840305,4812345) Ulm.\r\n"));
-    RunTick();
+    ASSERT_TRUE(TickUntil([&] { return !m_face.errors.empty(); }));
     const std::string gpx = ReadFile(drive.Path("Garmin/GPX/Tour.gpx"));
     EXPECT_NE(gpx.find("<name>Ulm</name>"), std::string::npos) << gpx;
     EXPECT_EQ(gpx.find("<name>Pol</name>"), std::string::npos) << gpx;
@@ -131,7 +139,7 @@ TEST_F(NavigatorTest, AGarminsRouteLacksPointsOffTheGlobeAndSaysSo) {
         " hat 1 Wegpunkt außerhalb von ±90° Breite und ±180° Länge, die eine GPX-Route nicht "
         "aufnehmen kann; ";
     ASSERT_EQ(m_face.errors.size(), 1u);
-    EXPECT_EQ(m_face.errors[0], lacks + "sie fehlen in " + drive.Path("Garmin/GPX/Tour.gpx") + ".");
+    EXPECT_EQ(m_face.errors[0], lacks + "er fehlt in " + drive.Path("Garmin/GPX/Tour.gpx") + ".");
 
     ASSERT_NO_FATAL_FAILURE(QueueRoute("Pol.txt", pole));
     RunTick();
@@ -164,12 +172,9 @@ TEST_F(NavigatorTest, AFullCardGetsItsRouteOnceRoomIsMade) {
     }
     ASSERT_NO_FATAL_FAILURE(QueueRoute("Lang.txt", route));
     const std::string target = drive.Path("ITN/Lang.itn");
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        const std::uint64_t passes = Drives().AttachedPasses();
-        ASSERT_TRUE(WaitUntil([&] { return Drives().AttachedPasses() > passes; }));
-        RunTick();
-        EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), "Übertragung fehlgeschlagen: " + target);
-    }
+    // Failures count once the monitor has seen the card again in between: ticking on, the third one comes.
+    ASSERT_TRUE(TickUntil([&] { return !m_face.errors.empty(); }));
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), "Übertragung fehlgeschlagen: " + target);
     ASSERT_EQ(m_face.errors.size(), 1u);
     EXPECT_EQ(
         m_face.errors[0].rfind("Die Reiseroute " + target +
@@ -187,8 +192,7 @@ TEST_F(NavigatorTest, AFullCardGetsItsRouteOnceRoomIsMade) {
     }));
     m_face.Tick(FileList::Device, 0);
     Logic().Bt_ClrFilesClick();
-    RunTick();
-    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), target);
+    ASSERT_TRUE(TickUntil([&] { return m_face.CaptionOf(Caption::LastRoute) == target; }));
     EXPECT_EQ(ReadFile(target).size(), ItineraryOf(route).size());
 
     // Pulled in the middle of nothing, the route list changed meanwhile, plugged in again: delivered at once.
@@ -200,9 +204,50 @@ TEST_F(NavigatorTest, AFullCardGetsItsRouteOnceRoomIsMade) {
     ASSERT_NO_FATAL_FAILURE(QueueRoute("Lang.txt", TwoWayPoints));
     drive.Mount();
     ASSERT_TRUE(WaitForNavigator(drive.Path("ITN")));
-    RunTick();
-    EXPECT_EQ(ReadFile(target), TwoWayPointsItinerary);
+    EXPECT_TRUE(WaitForDriveFile(target, TwoWayPointsItinerary));
 }
+
+// A navigator whose drive stops answering (its FUSE server stopped, as a network drive may hang), while idle
+// and in the middle of writing a route: every tick returns at once, the navigator shows as not connected
+// within a few seconds, and closing does not wait for it.
+class HungDriveTest : public NavigatorTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HungDriveTest, HoldsUpNeitherTheWindowNorClosing) {
+    const bool whileWriting = GetParam();
+    DetachHandheld();
+    FatDrive& drive = AddDrive("haengt", 64 * 1024);
+    drive.Prepare({"ITN"});
+    drive.Mount();
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(WaitForNavigator(drive.Path("ITN")));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Klein.txt", TwoWayPoints));
+    ASSERT_TRUE(WaitForDriveFile(drive.Path("ITN/Klein.itn"), TwoWayPointsItinerary));
+    if (whileWriting) {
+        // Some 40 MB of itinerary: the drive is still being written when it stops answering.
+        std::string route;
+        for (int i = 0; i < 500000; ++i) {
+            route += "weiter bei Ort (840305,4812345) Ein ziemlich langer Name eines Ortes " +
+                     std::to_string(i) + ".\r\n";
+        }
+        ASSERT_NO_FATAL_FAILURE(QueueRoute("Gross.txt", route));
+        RunTick();
+    }
+    drive.Hang();
+    EXPECT_TRUE(TickUntil([&] { return m_face.CaptionOf(Caption::Connection) == "not connected"; }));
+    EXPECT_TRUE(m_face.Entries(FileList::Device).empty());
+
+    const auto closing = std::chrono::steady_clock::now();
+    m_logic->CloseQuery();
+    m_logic->FormDestroy();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(2));
+    m_logic.reset();
+    EXPECT_TRUE(m_settings->Write()) << m_settings->WriteError();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, HungDriveTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? "WhileWriting" : "WhileIdle";
+                         });
 
 } // namespace
 } // namespace kalmo::test
