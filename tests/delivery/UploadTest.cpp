@@ -33,7 +33,7 @@ public:
 private:
     bool m_holds = false;
 #ifdef _WIN32
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    ::HANDLE m_handle = ::INVALID_HANDLE_VALUE;
 #else
     pid_t m_holder = -1;
 #endif
@@ -43,7 +43,7 @@ private:
 HeldFile::HeldFile(const fs::path& path) {
     m_handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    m_holds = m_handle != INVALID_HANDLE_VALUE;
+    m_holds = m_handle != ::INVALID_HANDLE_VALUE;
 }
 
 HeldFile::~HeldFile() {
