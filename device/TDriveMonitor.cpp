@@ -3,6 +3,7 @@
 #include "intake/ListHold.h"
 #include "platform/DriveFolder.h"
 #include "platform/DriveRoots.h"
+#include "platform/FileSystem.h"
 #include "platform/QuietDriveErrors.h"
 
 #include <chrono>
@@ -15,8 +16,9 @@ using namespace std::chrono_literals;
 // How often the navigator's folder is listed while it is there, and how often drive letters are looked at
 // where the system reports no change of them.
 constexpr auto ListInterval = 1000ms;
-// How often drives of removable storage that hold no navigator folder are looked at again: a folder ITN made
-// on a card while it is mounted is found without anything being mounted again.
+// How often drives of removable storage that hold no navigator folder are looked at again where they cannot
+// be watched for one being made (on Windows, or past the system's limit of watches): a folder ITN made on a
+// card while it is mounted is found without anything being mounted again.
 constexpr auto LookAgainInterval = 2000ms;
 constexpr auto NoLimit = -1ms;
 
@@ -71,11 +73,12 @@ void TDriveMonitor::Execute() {
             failed = true;
         }
         m_passStarted = 0;
-        // Only while no drive of removable storage is mounted at all does a change of the mounts alone call
-        // for another look; then the wait costs nothing.
+        // While every drive of removable storage is watched for a navigator folder being made (or none is
+        // mounted), only a change of the mounts or of a drive's root calls for another look; then the wait
+        // costs nothing.
         std::chrono::milliseconds timeout = ListInterval;
         if (!Connected()) {
-            timeout = roots.ReportsChanges() && m_rootsSeen == 0 && !failed ? NoLimit : LookAgainInterval;
+            timeout = roots.ReportsChanges() && m_drivesWatched && !failed ? NoLimit : LookAgainInterval;
         }
         switch (roots.Wait(StopEvent(), m_rescan, timeout)) {
         case DriveRootsWait::Stopped:
@@ -105,18 +108,32 @@ void TDriveMonitor::RunPass(DriveRoots& roots, bool lookAround) {
         return;
     }
     const std::vector<std::string> found = roots.List();
-    m_rootsSeen = found.size();
     ++m_looks;
+    m_drivesWatched = true;
     for (const std::string& root : found) {
         if (Terminated()) {
             return;
         }
+        // Watched before it is looked at, so that a folder made in between is reported rather than missed: a
+        // drive that holds no navigator folder now is looked at again only when one is made on it.
+        m_drivesWatched = WatchRoot(roots, root) && m_drivesWatched;
         const NavigatorFolder navigator = FindNavigatorFolder(root);
         if (!navigator.path.empty() && ListNavigator(navigator)) {
             m_current = navigator;
-            return;
+            break;
         }
     }
+    roots.EndOtherWatches();
+}
+
+bool TDriveMonitor::WatchRoot(DriveRoots& roots, const std::string& root) {
+    if (!roots.WatchForFolders(root)) {
+        return false;
+    }
+    // A Garmin folder without its GPX folder yet: the GPX folder is made there, not at the root.
+    std::string garmin;
+    return FindFolderIgnoringCase(root, "Garmin", garmin) != 0 ||
+           roots.WatchForFolders(JoinPath(root, garmin));
 }
 
 bool TDriveMonitor::ListNavigator(const NavigatorFolder& navigator) {

@@ -26,11 +26,13 @@ class DriveRoots;
 // the one taken stays while it is there, and when it goes the next one found takes its place in the same
 // pass.
 //
-// Pacing: while a navigator is there, its folder is listed about once a second. While drives of removable
-// storage are mounted but none is a navigator, they are looked at again every two seconds (a folder ITN made
-// on one is found). While none is mounted at all, the monitor waits on the system's table of mounts and
-// costs nothing until something is mounted or unmounted (Linux); on Windows it looks at the drive letters
-// once a second. Rescan() wakes it at once. Nothing is kept open on the drive between passes.
+// Pacing: while a navigator is there, its folder is listed about once a second. Otherwise, on Linux, the
+// monitor waits on the system's table of mounts and on a watch on the root (and a Garmin folder) of every
+// drive of removable storage, and costs nothing until something is mounted or unmounted or a folder is made
+// at such a root (a folder ITN made on a card while it is mounted is found at once); a drive that cannot be
+// watched is looked at again every two seconds. On Windows it looks at the drive letters every two seconds.
+// Rescan() wakes it at once. Nothing is kept open on the drive between passes: a watch does not keep a drive
+// from being unmounted.
 //
 // Its link (delivery/DriveLink) reads it on the window's tick, much as the handheld's monitor is read:
 //
@@ -78,6 +80,9 @@ protected:
 
 private:
     void RunPass(DriveRoots& roots, bool lookAround);
+    // Watches a drive's root, and its Garmin folder, for a navigator folder being made; false where it
+    // cannot.
+    bool WatchRoot(DriveRoots& roots, const std::string& root);
     bool ListNavigator(const NavigatorFolder& navigator);
     void MergeNames(const std::vector<std::string>& names);
     void SetNavigator(const NavigatorFolder& navigator);
@@ -91,7 +96,7 @@ private:
     mutable std::mutex m_navigatorLock;
     NavigatorFolder m_navigator; // published: guarded by m_navigatorLock
     NavigatorFolder m_current;   // the monitor thread's own
-    std::size_t m_rootsSeen = 0; // drives of removable storage at the last look, the monitor thread's own
+    bool m_drivesWatched = true; // every drive of the last look is watched; the monitor thread's own
     Event m_rescan;
     TThreadStringList m_deviceFiles;
 };

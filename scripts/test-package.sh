@@ -15,6 +15,19 @@ scripts/setup.sh ${KALMO_SCREENSHOT:+--screenshot}
 source scripts/virtual-display.sh
 
 fail() { echo "package: $*" >&2; exit 1; }
+# A manual page opens, and shows no word split at a line's end as man shows it in the C locale, where groff
+# would hyphenate the German words by English rules ("Reis-" / "eroute"): a line that ends in a letter and a
+# hyphen, and a next one that goes on in small letters. (A compound such as "GPX-Route" may break after its
+# own hyphen: the next line then begins with a capital.)
+check_manual_page() {
+    local page=$1 name=$2 text
+    text=$(MANWIDTH=80 LC_ALL=C man -l "$page" 2>/dev/null) || fail "$name's manual page does not open"
+    if awk 'previous ~ /[[:alpha:]]-$/ && $1 ~ /^[[:lower:]]/ { print previous; print; split_found = 1 }
+            { previous = $0 }
+            END { exit !split_found }' <<<"$text" >&2; then
+        fail "$name's manual page splits a word at a line's end (above)"
+    fi
+}
 run_as_root=()
 if [[ $(id -u) -ne 0 ]]; then
     command -v sudo >/dev/null || fail "root or sudo is needed to install kalmo"
@@ -107,7 +120,7 @@ expected_itinerary=$("$work/src/build/package/bin/kalmo-itn" samples/Route.txt |
     fail "the installed kalmo-itn writes another itinerary"
 "$root/usr/bin/kalmo-itn" --version | grep -qx "kalmo-itn $(dpkg-deb -f "$itn_package" Version)" ||
     fail "the installed kalmo-itn has another version"
-man -l "$root/usr/share/man/man1/kalmo-itn.1.gz" >/dev/null 2>&1 || fail "kalmo-itn's manual page does not open"
+check_manual_page "$root/usr/share/man/man1/kalmo-itn.1.gz" kalmo-itn
 dpkg_root -r kalmo-itn >"$work/remove-itn.log" 2>&1 || { cat "$work/remove-itn.log" >&2; fail "dpkg -r failed"; }
 left=$(find "$root" -path "$root/var" -prune -o -type f -print)
 [[ -z "$left" ]] || fail "dpkg -r left files behind: $left"
@@ -133,7 +146,7 @@ appstreamcli validate --no-net "$contents/usr/share/metainfo/org.example.kalmo.m
     fail "the AppStream metadata are not valid"
 # The metadata, the menu entry and the icon must name one another.
 appstreamcli validate-tree --no-net "$contents" || fail "the metadata do not fit the menu entry or the icon"
-man -l "$contents/usr/share/man/man1/kalmo.1.gz" >/dev/null 2>&1 || fail "kalmo's manual page does not open"
+check_manual_page "$contents/usr/share/man/man1/kalmo.1.gz" kalmo
 # The icons are the drawing of the Windows icon; a changed drawing must reach them all.
 python3 window/win32/make-icon.py --hicolor "$work/icons/hicolor"
 python3 window/win32/make-icon.py "$work/icons/Kalmo.ico"

@@ -16,6 +16,7 @@
 #include "tools/FileOutput.h"
 #include "tools/ItnOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -252,7 +253,15 @@ std::string ReplacedInput(const ItnOptions& options, std::string_view extension,
         return nullptr;
     };
     if (!options.outputDir) {
-        const std::string* input = inputAt(IdentityOf(outFd));
+        const std::optional<FileIdentity> output = IdentityOf(outFd);
+        // "kalmo-itn - < R.txt >> R.txt" as well: standard input that is the same file. (A pipe or a device
+        // such as /dev/null on both sides is no file to be replaced.)
+        if (const std::optional<FileIdentity> input = IdentityOf(StandardInput);
+            std::find(options.routes.begin(), options.routes.end(), "-") != options.routes.end() && input &&
+            input->kind == FileKind::RegularFile && input == output) {
+            return "Die Standardausgabe ist die Standardeingabe selbst; nichts wird geschrieben.";
+        }
+        const std::string* input = inputAt(output);
         return input ? "Die Standardausgabe ist die Wegliste " + *input + " selbst; nichts wird geschrieben."
                      : std::string();
     }

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -32,6 +36,10 @@ bool ReachableAt(const std::string& path, unsigned major, unsigned minor) {
            info.st_dev == ::makedev(major, minor);
 }
 
+// What a folder's watch reports: a folder made in it or moved into it. Files come and go unheard of: a card's
+// photos copied to its root are no navigator. The watch's end (IN_UNMOUNT, IN_IGNORED) is reported always.
+constexpr std::uint32_t WatchedChanges = IN_CREATE | IN_MOVED_TO;
+
 } // namespace
 
 DriveRoots::DriveRoots() : m_table(::open(MountTable, O_RDONLY | O_CLOEXEC)) {}
@@ -39,6 +47,10 @@ DriveRoots::DriveRoots() : m_table(::open(MountTable, O_RDONLY | O_CLOEXEC)) {}
 DriveRoots::~DriveRoots() {
     if (m_table >= 0) {
         ::close(m_table);
+    }
+    // Closing the instance ends its watches.
+    if (m_watches >= 0) {
+        ::close(m_watches);
     }
 }
 
@@ -69,14 +81,89 @@ std::vector<std::string> DriveRoots::List() {
     return roots;
 }
 
+bool DriveRoots::WatchForFolders(const std::string& folder) {
+    if (m_watches < 0) {
+        m_watches = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_watches < 0) {
+            return false;
+        }
+    }
+    // Asked again for a folder already watched, the system gives the same watch. Asked for the same path
+    // after another file system was mounted over it, it gives a new one; the old one ends with the look.
+    const int watch =
+        ::inotify_add_watch(m_watches, folder.c_str(), WatchedChanges | IN_ONLYDIR | IN_DONT_FOLLOW);
+    if (watch < 0) {
+        return false;
+    }
+    m_watched.insert(watch);
+    m_renewed.insert(watch);
+    return true;
+}
+
+void DriveRoots::EndOtherWatches() {
+    for (const int watch : m_watched) {
+        if (!m_renewed.contains(watch)) {
+            // Its report of the end (IN_IGNORED) comes for a watch no longer in force, and is passed over.
+            ::inotify_rm_watch(m_watches, watch);
+        }
+    }
+    m_watched = std::move(m_renewed);
+    m_renewed.clear();
+}
+
+bool DriveRoots::ReadWatchReports() {
+    // Room for at least one report with the longest name.
+    alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+    bool lookAgain = false;
+    for (;;) {
+        const ssize_t length = ::read(m_watches, buffer, sizeof buffer);
+        if (length < 0 && errno == EINTR) {
+            continue;
+        }
+        if (length < 0 && errno == EAGAIN) {
+            return lookAgain;
+        }
+        if (length <= 0) {
+            // A read that fails otherwise could not be read past, and the poll would find the reports there
+            // at once again: the watches are given up, and the look that follows makes them anew.
+            ::close(m_watches);
+            m_watches = -1;
+            m_watched.clear();
+            m_renewed.clear();
+            return true;
+        }
+        for (ssize_t offset = 0; offset < length;) {
+            inotify_event event{};
+            std::memcpy(&event, buffer + offset, sizeof event);
+            offset += static_cast<ssize_t>(sizeof event + event.len);
+            if ((event.mask & IN_Q_OVERFLOW) != 0) {
+                lookAgain = true;
+            } else if ((event.mask & IN_IGNORED) != 0) {
+                // The watch ended: its drive was unmounted, or its folder removed. One of ours that was in
+                // force is asked for again at the next look, if its folder is still there.
+                if (m_watched.erase(event.wd) + m_renewed.erase(event.wd) > 0) {
+                    lookAgain = true;
+                }
+            } else if ((event.mask & IN_UNMOUNT) != 0 ||
+                       ((event.mask & WatchedChanges) != 0 && (event.mask & IN_ISDIR) != 0)) {
+                lookAgain = lookAgain || m_watched.contains(event.wd);
+            }
+        }
+    }
+}
+
 DriveRootsWait DriveRoots::Wait(const Event& stop, Event& wake, std::chrono::milliseconds timeout) {
-    // The table reports a change as POLLPRI (with POLLERR), once: the poll that sees it takes it.
-    pollfd fds[3] = {{stop.Handle(), POLLIN, 0}, {m_table, POLLPRI, 0}, {wake.Handle(), POLLIN, 0}};
+    // The table reports a change as POLLPRI (with POLLERR), once: the poll that sees it takes it. A folder
+    // made in a watched one makes the watches readable; the poll passes over them while there are none.
+    pollfd fds[4] = {{stop.Handle(), POLLIN, 0},
+                     {m_table, POLLPRI, 0},
+                     {wake.Handle(), POLLIN, 0},
+                     {m_watches, POLLIN, 0}};
     const bool forever = timeout.count() < 0;
     const auto deadline = DeadlineAfter(timeout);
     for (;;) {
         const int waitMs = forever ? -1 : static_cast<int>(MillisecondsLeft(deadline, 1 << 30));
-        const int ready = ::poll(fds, 3, waitMs);
+        const int ready = ::poll(fds, 4, waitMs);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -89,7 +176,10 @@ DriveRootsWait DriveRoots::Wait(const Event& stop, Event& wake, std::chrono::mil
         if ((fds[0].revents & POLLIN) != 0) {
             return DriveRootsWait::Stopped;
         }
-        const bool changed = (fds[1].revents & (POLLPRI | POLLERR)) != 0;
+        // Read whenever readable, so that reports nobody needs (a file made at a root) do not stay readable.
+        const bool folderCame = (fds[3].revents & POLLIN) != 0 && ReadWatchReports();
+        fds[3].fd = m_watches;
+        const bool changed = (fds[1].revents & (POLLPRI | POLLERR)) != 0 || folderCame;
         const bool woken = (fds[2].revents & POLLIN) != 0;
         if (woken) {
             wake.Reset();

@@ -28,6 +28,13 @@ bool DriveRoots::ReportsChanges() const {
     return false;
 }
 
+// A change notification keeps a handle open on the folder, and with it the drive: it could not be ejected.
+bool DriveRoots::WatchForFolders(const std::string&) {
+    return false;
+}
+
+void DriveRoots::EndOtherWatches() {}
+
 std::vector<std::string> DriveRoots::List() {
     std::vector<std::string> roots;
     const char system = SystemDriveLetter();

@@ -6,12 +6,14 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestWait.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace kalmo {
 namespace {
 
+using namespace std::chrono_literals;
 using Names = std::vector<std::string>;
 using test::FatDrive;
 using test::WaitUntil;
@@ -116,16 +118,55 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"GarminGpxInOtherCases", {"GARMIN/gpx"}, {}, "GARMIN/gpx", OutputFormat::Gpx, {}}),
     [](const testing::TestParamInfo<FolderCase>& c) { return std::string(c.param.label); });
 
-// A card that is mounted but holds no navigator folder yet (freshly formatted, say) is looked at again: the
-// folder ITN made on it while it stays mounted is found without anything being mounted again.
-TEST_F(DriveMonitorTest, AFolderMadeOnAMountedDriveIsFound) {
+struct MadeCase {
+    const char* label;
+    Names folders;       // on the card when it is plugged in
+    std::string watched; // the folder that is watched for the navigator folder
+    std::string made;    // the navigator folder then made on the mounted card
+};
+
+void PrintTo(const MadeCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class FolderMadeTest : public DriveMonitorTest, public testing::WithParamInterface<MadeCase> {};
+
+// A card that is mounted but holds no navigator folder yet (freshly formatted, say) is watched: the folder
+// made on it while it stays mounted is found at once, without anything being mounted again. (It was looked
+// at again every two seconds.)
+TEST_P(FolderMadeTest, IsFoundAtOnce) {
+    const MadeCase& c = GetParam();
+    FatDrive& drive = AddDrive("blank");
+    drive.Prepare(c.folders);
+    drive.Mount();
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return drive.Watched(c.watched); }));
+    std::filesystem::create_directory(drive.Path(c.made));
+    EXPECT_TRUE(WaitUntil([&] { return m_monitor.DevicePath() == drive.Path(c.made); }, 1s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderMadeTest,
+    testing::Values(MadeCase{"ItnAtTheRoot", {"DCIM"}, "", "ITN"},
+                    MadeCase{"GpxInTheGarminFolder", {"Garmin"}, "Garmin", "Garmin/GPX"}),
+    [](const testing::TestParamInfo<MadeCase>& c) { return std::string(c.param.label); });
+
+// Plain drives cost nothing while nothing changes on them: no look again, also not for a file made at the
+// root. The watch on the drive keeps it from nothing: it is ejected as the desktop does it, and the monitor
+// hears of that.
+TEST_F(DriveMonitorTest, APlainDriveIsNotLookedAtAgainAndEjects) {
     FatDrive& drive = AddDrive("blank");
     drive.Prepare({"DCIM"});
     drive.Mount();
     Start();
-    ASSERT_TRUE(WaitUntil([&] { return m_monitor.Looks() >= 1; }));
-    std::filesystem::create_directory(drive.Path("ITN"));
-    ASSERT_TRUE(WaitForFolder(drive.Path("ITN")));
+    ASSERT_TRUE(WaitUntil([&] { return drive.Watched(); }));
+    const std::uint64_t looks = m_monitor.Looks();
+    std::ofstream(drive.Path("Notes.txt")) << "x";
+    EXPECT_FALSE(WaitUntil([&] { return m_monitor.Looks() > looks; }, 2500ms));
+
+    EXPECT_EQ(drive.Eject(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return m_monitor.Looks() > looks; }));
+    EXPECT_FALSE(m_monitor.Connected());
 }
 
 // Of two drives only the second by mount point is a navigator; then of two navigators the first is taken,

@@ -128,5 +128,61 @@ TEST_F(SecondStartTest, AFirstKalmoThatDoesNotAnswerIsTold) {
     ASSERT_NO_FATAL_FAILURE(ExpectFirstGoesOnAndEnds());
 }
 
+struct LinkCase {
+    const char* label;
+    bool fileThere;         // whether the file the links lead to exists before the first start
+    std::string secondLink; // where the second program folder's Kalmo.ini leads, seen from that folder
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+// Two program folders whose Kalmo.ini is a link to one file (settings shared between two copies of the
+// program): one Kalmo per file, whatever leads there. The second start ends at once, and the first writes the
+// file at its end, where the links lead, leaving them links.
+class SharedSettingsTest : public testing::TestWithParam<LinkCase> {
+protected:
+    fs::path Shared() const { return m_first.Folder() / "Gemeinsam" / "Kalmo.ini"; }
+
+    KalmoProcess m_first;
+    KalmoProcess m_second;
+};
+
+TEST_P(SharedSettingsTest, OneKalmoPerFileTheLinksLeadTo) {
+    const LinkCase& c = GetParam();
+    fs::create_directories(Shared().parent_path());
+    if (c.fileThere) {
+        WriteFile(Shared(),
+                  "[Mainform]\r\nCB_DaveruroroPfad_Text=" + m_first.RouteFolder().string() + "\r\n");
+    }
+    // The second folder reaches the shared one through a link to the folder as well, and a chain of links.
+    fs::create_directory_symlink(Shared().parent_path(), m_second.Folder() / "Verweis");
+    fs::create_symlink("Verweis/Kalmo.ini", m_second.Folder() / "Kette");
+    fs::create_symlink(Shared(), m_first.SettingsFile());
+    fs::create_symlink(c.secondLink, m_second.SettingsFile());
+    const std::string before = ReadFile(Shared());
+
+    ASSERT_NO_THROW(m_first.Start());
+    m_second.Start({});
+    EXPECT_TRUE(EndedNormally(m_second.WaitForExit(10s))) << "both run on one settings file";
+    EXPECT_EQ(fs::exists(Shared()), c.fileThere);
+    EXPECT_EQ(ReadFile(Shared()), before);
+
+    EXPECT_TRUE(EndedNormally(m_first.Stop(SIGTERM)));
+    EXPECT_NE(ReadFile(Shared()).find("\r\nNormPos=0,0,576,620\r\n"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(m_first.SettingsFile()));
+    EXPECT_TRUE(fs::is_symlink(m_second.SettingsFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SharedSettingsTest,
+                         testing::Values(LinkCase{"ToAFileThatExists", true, "Verweis/Kalmo.ini"},
+                                         // A link whose file is missing: the first write at the end makes it.
+                                         LinkCase{"ToAFileNotThereYet", false, "Verweis/Kalmo.ini"},
+                                         LinkCase{"ThroughAChainOfLinks", false, "Kette"}),
+                         [](const testing::TestParamInfo<LinkCase>& c) {
+                             return std::string(c.param.label);
+                         });
+
 } // namespace
 } // namespace kalmo::test

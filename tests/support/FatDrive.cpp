@@ -5,12 +5,15 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -206,6 +209,30 @@ void FatDrive::UnmountLazily() {
         m_mounted = false;
     }
     EndProcess();
+}
+
+bool FatDrive::Watched(const std::string& relative) const {
+    struct stat info {};
+    if (::stat(Path(relative).c_str(), &info) != 0) {
+        return false;
+    }
+    // The kernel names the watched folder by its inode and its file system's device, the latter in its own
+    // encoding (major << 20 | minor).
+    std::ostringstream wanted;
+    wanted << std::hex << " ino:" << info.st_ino
+           << " sdev:" << ((static_cast<unsigned long>(major(info.st_dev)) << 20) | minor(info.st_dev))
+           << " ";
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/self/fdinfo", error), end; !error && it != end;
+         it.increment(error)) {
+        std::ifstream in(it->path());
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("inotify wd:") && line.find(wanted.str()) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void FatDrive::EndProcess() {

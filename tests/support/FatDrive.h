@@ -52,6 +52,9 @@ public:
     // Unmounts at once, even a pulled or busy drive (fusermount -u -z).
     void UnmountLazily();
 
+    // Whether this process holds an inotify watch on the drive's folder at relative (its root when empty).
+    bool Watched(const std::string& relative = "") const;
+
     const std::filesystem::path& MountPoint() const { return m_mountPoint; }
     std::string Path(const std::string& relative = "") const;
 

@@ -169,7 +169,8 @@ TEST_F(ItnProcessTest, ItineraryNamesClashWithoutRegardToCase) {
 }
 
 // A file the run would write that is one of its own route lists is refused before anything is written: as
-// the itinerary of another route list, as a part of one, or as standard output.
+// the itinerary of another route list, as a part of one, or as standard output (also when the route list is
+// read from standard input).
 TEST_F(ItnProcessTest, AnOutputThatWouldReplaceAnInputIsRefused) {
     fs::create_directory(Path("in"));
     WriteFile(Path("o/a.itn"), WayPoints(1, 2));
@@ -199,6 +200,23 @@ TEST_F(ItnProcessTest, AnOutputThatWouldReplaceAnInputIsRefused) {
         m_err.rfind("kalmo-itn: Die Standardausgabe ist die Wegliste " + Path("in/a.txt") + " selbst", 0), 0u)
         << m_err;
     EXPECT_EQ(ReadFile(Path("in/a.txt")), WayPoints(9, 2));
+
+    // kalmo-itn - < in/a.txt >> in/a.txt
+    const int in = ::open(Path("in/a.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    Start({"-"}, in, Path("in/a.txt"));
+    ::close(in);
+    const int fromStdin = Wait();
+    EXPECT_TRUE(WIFEXITED(fromStdin) && WEXITSTATUS(fromStdin) == 2) << fromStdin;
+    EXPECT_EQ(m_err.rfind("kalmo-itn: Die Standardausgabe ist die Standardeingabe selbst; nichts wird "
+                          "geschrieben.",
+                          0),
+              0u)
+        << m_err;
+    EXPECT_EQ(ReadFile(Path("in/a.txt")), WayPoints(9, 2));
+    // A device on both sides is no file that could be replaced.
+    Start({"-"}, -1, "/dev/null");
+    EXPECT_EQ(Wait(), 0) << m_err;
 }
 
 // Under LC_ALL=C (cron, services, env -i) a file name that is UTF-8 is still read as UTF-8: its letters reach

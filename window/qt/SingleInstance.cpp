@@ -7,6 +7,7 @@
 #include <QThread>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,31 +27,71 @@ constexpr int AnswerMilliseconds = 2000;
 const QByteArray Request = "activate\n";
 const QByteArray Reply = "ok\n";
 
-// The settings file by its real path, so that two spellings of one file (a link to the program's folder)
-// are one.
-std::string RealPath(const std::string& path) {
+// Links followed before the chain counts as a loop, as the kernel counts them.
+constexpr int MaxLinks = 40;
+
+std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    char* real = ::realpath(folder.c_str(), nullptr);
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The real path of an existing file or folder, or empty.
+std::string Resolved(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
     if (real == nullptr) {
-        return path;
+        return {};
     }
     std::string result(real);
     std::free(real);
-    return result + (slash == std::string::npos ? "/" + path : path.substr(slash));
+    return result;
+}
+
+// The settings file by its real path: the file that the settings are read from and written to, whatever
+// leads there. Two spellings of one file (a link to the program's folder) and two links to one file (two
+// program folders sharing their settings) are one. A file that does not exist yet is the one its write will
+// make: at the end of the chain of links, which may lead out of the folder (a link whose file is missing), in
+// that folder by its real path.
+std::string RealPath(const std::string& path) {
+    if (std::string real = Resolved(path); !real.empty()) {
+        return real;
+    }
+    std::string target = path;
+    for (int hop = 0; hop < MaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            break;
+        }
+        char next[PATH_MAX];
+        const ssize_t length = ::readlink(target.c_str(), next, sizeof next);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof next) {
+            break;
+        }
+        const std::string link(next, static_cast<std::size_t>(length));
+        target = link.starts_with('/') ? link : FolderOf(target) + "/" + link;
+    }
+    const std::string folder = Resolved(FolderOf(target));
+    return folder.empty() ? target : (folder == "/" ? "" : folder) + "/" + NameOf(target);
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(const std::string& settingsFile, QObject* parent)
-    : QObject(parent), m_lockPath(settingsFile.empty() ? std::string() : settingsFile + ".lock") {
+SingleInstance::SingleInstance(const std::string& settingsFile, QObject* parent) : QObject(parent) {
     if (settingsFile.empty()) {
         return;
     }
-    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(RealPath(settingsFile)),
-                                                     QCryptographicHash::Sha256)
-                                .toHex()
-                                .left(32);
+    // The lock file lies beside the file itself, not beside a link to it: every Kalmo that reaches the file
+    // takes the same lock.
+    const std::string realFile = RealPath(settingsFile);
+    m_lockPath = realFile + ".lock";
+    const QByteArray hash =
+        QCryptographicHash::hash(QByteArray::fromStdString(realFile), QCryptographicHash::Sha256)
+            .toHex()
+            .left(32);
     // An absolute name: the abstract namespace would otherwise put the temporary folder of the moment, which
     // a later start need not share, before it.
     m_socketName = "/kalmo-" + QString::fromLatin1(hash);

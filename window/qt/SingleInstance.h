@@ -13,12 +13,13 @@ namespace kalmo {
 // first, and whichever ended last would write its folder over one the user picked in the other: a second
 // start brings the running window to the front instead and ends without writing anything.
 //
-// The running one holds a lock on a file beside the settings file ("Kalmo.ini.lock", flock: the system
-// releases it when the process ends in any way, so a crashed Kalmo never keeps the next one out) and listens
-// on a local socket whose name is made from the settings file's full path (in the abstract namespace: no
-// file to be left behind). A later start that finds the lock taken asks over the socket for the window to
-// come to the front. Where the lock file cannot be made (a read-only program folder) the socket's name alone
-// keeps a second Kalmo on this computer out.
+// The settings file is the file itself, by its real path: two links to one file (two program folders sharing
+// it) are one, also when the file is not there yet. The running one holds a lock on a file beside it
+// ("Kalmo.ini.lock", flock: the system releases it when the process ends in any way, so a crashed Kalmo never
+// keeps the next one out) and listens on a local socket whose name is made from that path (in the abstract
+// namespace: no file to be left behind). A later start that finds the lock taken asks over the socket for the
+// window to come to the front. Where the lock file cannot be made (a read-only program folder) the socket's
+// name alone keeps a second Kalmo on this computer out.
 class SingleInstance : public QObject {
     Q_OBJECT
 

@@ -44,6 +44,59 @@ std::wstring LongFolderNames(const std::wstring& path) {
                                             : path;
 }
 
+// What exists at path, as the system names it at the end of the way there: links and junctions followed, long
+// names, the drive by its letter ("C:\Programme\Kalmo\Kalmo.ini"); empty when it cannot be opened.
+std::wstring FinalPath(const std::wstring& path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    std::vector<wchar_t> buffer(MAX_PATH);
+    DWORD length = 0;
+    for (;;) {
+        length = ::GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length < buffer.size()) {
+            break;
+        }
+        buffer.resize(length + 1);
+    }
+    ::CloseHandle(file);
+    std::wstring final(buffer.data(), length);
+    // In the form that the other ways to a file have: "\\?\C:\..." as "C:\...", "\\?\UNC\server\..." as
+    // "\\server\...".
+    if (final.starts_with(L"\\\\?\\UNC\\")) {
+        final = L"\\\\" + final.substr(8);
+    } else if (final.starts_with(L"\\\\?\\")) {
+        final = final.substr(4);
+    }
+    while (final.size() > 3 && final.back() == L'\\') {
+        final.pop_back();
+    }
+    return final;
+}
+
+// The settings file by the path that every way to it gives: a link to the file, a link or junction to its
+// folder, another letter of the same drive, a short name. A file that exists is named by its final path, one
+// that does not yet by its folder's with its own name after it: the two agree, so a start before the file is
+// written and one after it claim the same. A link whose file is missing is named as itself: writing through
+// it fails anyway.
+std::wstring NormalPath(const std::wstring& path) {
+    const std::wstring full = FullPath(path);
+    if (std::wstring final = FinalPath(full); !final.empty()) {
+        return final;
+    }
+    const std::size_t slash = full.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) {
+        // With its backslash, so that "C:\" stays the root and does not become the current folder of C:.
+        if (std::wstring folder = FinalPath(full.substr(0, slash + 1)); !folder.empty()) {
+            return (folder.ends_with(L'\\') ? folder : folder + L'\\') + full.substr(slash + 1);
+        }
+    }
+    return LongFolderNames(full);
+}
+
 // Letter case as the file system ignores it.
 std::wstring UpperCase(const std::wstring& text) {
     if (text.empty()) {
@@ -88,7 +141,7 @@ BOOL CALLBACK FindMarked(HWND window, LPARAM data) {
 } // namespace
 
 SingleInstance::SingleInstance(const std::string& settingsFile)
-    : m_key(Key(UpperCase(LongFolderNames(FullPath(ToSystemText(settingsFile)))))) {}
+    : m_key(Key(UpperCase(NormalPath(ToSystemText(settingsFile))))) {}
 
 SingleInstance::~SingleInstance() {
     if (m_mutex != nullptr) {

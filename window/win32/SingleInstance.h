@@ -9,8 +9,9 @@ namespace kalmo::win32 {
 // first, and whichever ended last would write its folder over one the user picked in the other: a second
 // start brings the running window to the front instead and ends without writing anything.
 //
-// The running one holds a named mutex whose name is made from the settings file's full path, with letter
-// case and short (8.3) names evened out, so that two spellings of one file are one. The system removes the
+// The running one holds a named mutex whose name is made from the settings file's path as the system names it
+// at the end of the way there (links and junctions followed, long names rather than short 8.3 ones, letter
+// case evened out), so that two spellings of one file, and two links to it, are one. The system removes the
 // mutex with the last process that has it, however that process ended. Its main window carries a property of
 // the same name, by which a later start finds it and asks it to come to the front.
 class SingleInstance {

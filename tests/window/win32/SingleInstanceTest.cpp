@@ -2,9 +2,11 @@
 // another file another.
 #include "window/win32/SingleInstance.h"
 
+#include "tests/support/WineDriveLetter.h"
 #include "tests/window/win32/WindowDriver.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -36,6 +38,28 @@ TEST(SingleInstanceTest, EverySpellingOfOneSettingsFileIsOneAndAnotherFileIsAnot
         EXPECT_EQ(SingleInstance(Narrow(spelling)).WindowMark(), mark);
     }
     EXPECT_NE(SingleInstance(Narrow((folder.Path() / "Kalmo.ini").wstring())).WindowMark(), mark);
+}
+
+// The program's folder reached another way as well, here by a drive letter that Wine leads to it through a
+// link (a link or junction to the folder does the same on Windows): its settings file is one, and the same
+// before it is written and after.
+TEST(SingleInstanceTest, TheSettingsFileReachedThroughALinkIsOne) {
+    test::WineDriveLetter letter;
+    if (const std::string reason = letter.Unavailable(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    test::TempFolder folder;
+    const fs::path program = folder.Path() / "Kalmo";
+    fs::create_directories(program);
+    ASSERT_NO_FATAL_FAILURE(letter.Plug(program));
+    const std::string direct = Narrow((program / "Kalmo.ini").wstring());
+    const std::string linked = Narrow(letter.Root() + L"Kalmo.ini");
+
+    const std::wstring mark = SingleInstance(direct).WindowMark();
+    EXPECT_EQ(SingleInstance(linked).WindowMark(), mark) << "not written yet";
+    std::ofstream(program / "Kalmo.ini") << "[Mainform]\r\n";
+    EXPECT_EQ(SingleInstance(direct).WindowMark(), mark) << "written";
+    EXPECT_EQ(SingleInstance(linked).WindowMark(), mark) << "written";
 }
 
 } // namespace
