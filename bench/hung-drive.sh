@@ -4,7 +4,10 @@
 # own (unshare; it needs root, /dev/fuse, mkfs.vfat and fusefat), a route list delivered, then the FUSE
 # process stopped (SIGSTOP) as a network or FUSE drive hangs, either idle or in the middle of writing a large
 # route list; then SIGTERM, and the time until Kalmo has ended, against the same with a drive that answers, in
-# pairs. Each run checks that Kalmo.ini was written.
+# pairs. Each run checks that Kalmo.ini was written. Kalmo has ended once its process is gone or only its entry
+# is left for the kernel: a thread that waits in a write the FUSE server had already taken when it stopped
+# cannot be ended by anyone until the server answers (the kernel waits for that answer uninterruptibly), and
+# keeps the process entry until then; the window, the settings file and the claim on it are done with by then.
 # Usage: bench/hung-drive.sh [PAIRS]   (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,11 +70,12 @@ run() {
     local start
     start=$(now_ms)
     kill -TERM "$kalmo"
-    wait "$kalmo" || true
+    until [[ ! -e /proc/$kalmo/status ]] || grep -q '^State:.*Z' "/proc/$kalmo/status"; do sleep 0.005; done
     echo $(($(now_ms) - start))
-    kalmo=""
     grep -q '^\[Mainform\]' "$place/Kalmo.ini" || { echo "Kalmo.ini was not written ($how)" >&2; exit 1; }
     kill -CONT "$fuse"
+    wait "$kalmo" 2>/dev/null || true
+    kalmo=""
     fusermount -u -z "$work/TOMTOM"
     wait "$fuse" 2>/dev/null || true
     fuse=""
