@@ -73,6 +73,9 @@ public:
     virtual void AskForFiles() = 0;
     // How many passes of the worker have found the device there.
     virtual std::uint64_t AttachedPasses() const = 0;
+    // How many times the device has been attached since the start: one plugged in again counts anew, however
+    // quickly. 0 for a device that does not tell.
+    virtual std::uint64_t Attachments() const { return 0; }
 
     // The path of a file in folder as the user reads it.
     virtual std::string PathOf(const std::string& folder, const std::string& name) const = 0;

@@ -37,6 +37,14 @@ void DriveLink::Stop() {
 
 DeviceLink::News DriveLink::TakeNews() {
     News news;
+    // A navigator found again may hold temporary files of a write cut short when it was pulled: they are
+    // cleared before anything is written there again.
+    if (const std::uint64_t attachments = m_monitor->Attachments(); attachments != m_cleared) {
+        if (const NavigatorFolder navigator = m_monitor->Navigator(); !navigator.path.empty()) {
+            m_cleared = attachments;
+            m_writer->RemoveLeftovers(navigator.path);
+        }
+    }
     for (DriveWriter::Deletion& deletion : m_writer->TakeDeletions()) {
         if (deletion.error == 0) {
             // Gone from the monitor's names at once, so that the list built next does not show it again
@@ -80,6 +88,10 @@ void DriveLink::AskForFiles() {
 
 std::uint64_t DriveLink::AttachedPasses() const {
     return m_monitor->AttachedPasses();
+}
+
+std::uint64_t DriveLink::Attachments() const {
+    return m_monitor->Attachments();
 }
 
 std::string DriveLink::PathOf(const std::string& folder, const std::string& name) const {

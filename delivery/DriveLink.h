@@ -34,6 +34,7 @@ public:
     bool TakeFilesChanged() override;
     void AskForFiles() override;
     std::uint64_t AttachedPasses() const override;
+    std::uint64_t Attachments() const override;
     std::string PathOf(const std::string& folder, const std::string& name) const override;
     bool Accepts(const std::string& folder, const std::string& name) const override;
     void BeginWrite(const std::string& folder, const std::string& name,
@@ -48,6 +49,8 @@ public:
 private:
     std::unique_ptr<TDriveMonitor> m_monitor;
     std::unique_ptr<DriveWriter> m_writer;
+    // The navigator's attachment whose leftovers were cleared.
+    std::uint64_t m_cleared = 0;
 };
 
 } // namespace kalmo

@@ -67,10 +67,13 @@ void RouteUpload::UploadNextRoute(TFileChangeThread& watcher, const DeviceReadin
         m_devicePath.clear();
         return;
     }
-    if (device.link != m_device || device.folder != m_devicePath) {
-        // Attached again, another card, another device: what waits for a retry is tried at once.
+    if (device.link != m_device || device.folder != m_devicePath ||
+        device.link->Attachments() != m_deviceAttachments) {
+        // Attached again (however quickly), another card, another device: what waits for a retry is tried at
+        // once.
         m_device = device.link;
         m_devicePath = device.folder;
+        m_deviceAttachments = device.link->Attachments();
         m_failures.clear();
         RetryNow();
     }

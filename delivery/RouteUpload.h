@@ -88,6 +88,7 @@ private:
     // The device and folder of the last tick that saw one: another one (or one again) makes every retry due.
     const DeviceLink* m_device = nullptr;
     std::string m_devicePath;
+    std::uint64_t m_deviceAttachments = 0;
 };
 
 } // namespace kalmo

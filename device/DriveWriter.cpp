@@ -23,7 +23,7 @@ bool DriveWriter::Write(std::string folder, std::string name, std::vector<std::s
         return false;
     }
     m_writeInHand = true;
-    m_jobs.push_back({true, std::move(folder), std::move(name), std::move(pieces)});
+    m_jobs.push_back({Job::Kind::Write, std::move(folder), std::move(name), std::move(pieces)});
     m_jobReady.Set();
     return true;
 }
@@ -39,7 +39,13 @@ std::optional<DriveWriteResult> DriveWriter::TakeWritten() {
 
 void DriveWriter::Delete(std::string folder, std::string name) {
     std::lock_guard lock(m_lock);
-    m_jobs.push_back({false, std::move(folder), std::move(name), {}});
+    m_jobs.push_back({Job::Kind::Delete, std::move(folder), std::move(name), {}});
+    m_jobReady.Set();
+}
+
+void DriveWriter::RemoveLeftovers(std::string folder) {
+    std::lock_guard lock(m_lock);
+    m_jobs.push_back({Job::Kind::RemoveLeftovers, std::move(folder), {}, {}});
     m_jobReady.Set();
 }
 
@@ -81,17 +87,25 @@ void DriveWriter::Execute() {
 
 void DriveWriter::Run(Job& job) {
     Answered();
-    if (job.write) {
+    switch (job.kind) {
+    case Job::Kind::Write: {
         const DriveWriteResult result =
             WriteDriveFile(job.folder, job.name, job.pieces, [this] { Answered(); });
         // The pieces may be large: they go before the result is handed on.
         job.pieces = {};
         std::lock_guard lock(m_lock);
         m_written = result;
-    } else {
+        break;
+    }
+    case Job::Kind::Delete: {
         const int error = DeleteDriveFile(job.folder, job.name);
         std::lock_guard lock(m_lock);
         m_deletions.push_back({std::move(job.folder), std::move(job.name), error});
+        break;
+    }
+    case Job::Kind::RemoveLeftovers:
+        RemoveLeftoverTemporaries(job.folder);
+        break;
     }
     m_lastAnswer = 0;
 }

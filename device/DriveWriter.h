@@ -36,6 +36,8 @@ public:
     // Hands a deletion to the thread (DeleteDriveFile), behind the jobs before it.
     void Delete(std::string folder, std::string name);
     std::vector<Deletion> TakeDeletions();
+    // Hands the removal of Kalmo's temporary files left in folder to the thread (RemoveLeftoverTemporaries).
+    void RemoveLeftovers(std::string folder);
 
     // Whether the thread has been waiting longer than limit for the drive to answer a call: a write of many
     // pieces answers after each one, so a long write that goes on is not taken for a drive that hangs.
@@ -46,7 +48,8 @@ protected:
 
 private:
     struct Job {
-        bool write = false;
+        enum class Kind { Write, Delete, RemoveLeftovers };
+        Kind kind = Kind::Write;
         std::string folder;
         std::string name;
         std::vector<std::string> pieces;

@@ -97,6 +97,16 @@ void TDriveMonitor::Execute() {
 void TDriveMonitor::RunPass(DriveRoots& roots, bool lookAround) {
     // The navigator found before stays while its folder can be listed, even when another one came since.
     if (!m_current.path.empty()) {
+        // A change of the mounts may be the navigator's drive unmounted and mounted again, however quickly (a
+        // card pulled and put back): that counts as plugging it in again.
+        if (lookAround && roots.ReportsChanges()) {
+            roots.List();
+            const std::uint64_t mount = roots.MountAt(m_currentRoot);
+            if (mount != 0 && mount != m_currentMount) {
+                m_currentMount = mount;
+                ++m_attachments;
+            }
+        }
         if (ListNavigator(m_current)) {
             return;
         }
@@ -120,6 +130,9 @@ void TDriveMonitor::RunPass(DriveRoots& roots, bool lookAround) {
         const NavigatorFolder navigator = FindNavigatorFolder(root);
         if (!navigator.path.empty() && ListNavigator(navigator)) {
             m_current = navigator;
+            m_currentRoot = root;
+            m_currentMount = roots.MountAt(root);
+            ++m_attachments;
             break;
         }
     }

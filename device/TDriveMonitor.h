@@ -63,6 +63,9 @@ public:
     std::atomic<bool> DeviceFilesChanged{false};
     // How many passes have found a navigator and listed its folder.
     std::uint64_t AttachedPasses() const { return m_attachedPasses.load(); }
+    // How many times a navigator has been taken: another one, or the same one plugged in again, however
+    // quickly (on Linux its drive mounted anew).
+    std::uint64_t Attachments() const { return m_attachments.load(); }
 
     // Asks for a pass at once: after the window wrote or deleted a file, or to look for navigators again.
     void Rescan() { m_rescan.Set(); }
@@ -96,6 +99,9 @@ private:
     mutable std::mutex m_navigatorLock;
     NavigatorFolder m_navigator; // published: guarded by m_navigatorLock
     NavigatorFolder m_current;   // the monitor thread's own
+    std::string m_currentRoot;   // the drive it is on, and that drive's mount: the monitor thread's own
+    std::uint64_t m_currentMount = 0;
+    std::atomic<std::uint64_t> m_attachments{0};
     bool m_drivesWatched = true; // every drive of the last look is watched; the monitor thread's own
     Event m_rescan;
     TThreadStringList m_deviceFiles;

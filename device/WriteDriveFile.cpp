@@ -159,6 +159,17 @@ int DeleteDriveFile(const std::string& folder, const std::string& name) {
     return RemoveRegularFile(JoinPath(folder, name));
 }
 
+void RemoveLeftoverTemporaries(const std::string& folder) {
+    const QuietDriveErrors quiet;
+    std::vector<std::string> names;
+    ListFilesWithExtension(folder, ".tmp", names);
+    for (const std::string& name : names) {
+        if (IsTemporaryName(name)) {
+            RemoveRegularFile(JoinPath(folder, name));
+        }
+    }
+}
+
 std::string DriveWriteFailureText(const DriveWriteResult& result) {
     switch (result.status) {
     case DriveWriteResult::Status::Written:
@@ -168,7 +179,12 @@ std::string DriveWriteFailureText(const DriveWriteResult& result) {
     case DriveWriteResult::Status::Failed:
         break;
     }
-    return SystemErrorText(result.error);
+    // The system's text is a sentence of its own in the message that follows.
+    std::string reason = SystemErrorText(result.error);
+    if (!reason.empty() && reason.back() != '.') {
+        reason.push_back('.');
+    }
+    return reason;
 }
 
 } // namespace kalmo

@@ -39,6 +39,11 @@ DriveWriteResult WriteDriveFile(const std::string& folder, const std::string& na
 // (EINVAL for a name that is no plain file name, EISDIR for a folder, ENOENT when it is not there).
 int DeleteDriveFile(const std::string& folder, const std::string& name);
 
+// Removes the temporary files of Kalmo's writes (IsTemporaryName) that were left directly in folder when a
+// write was cut short (the drive pulled in the middle); files of any other name are never touched. Errors are
+// passed over: what cannot be removed now is tried again when the drive is found the next time.
+void RemoveLeftoverTemporaries(const std::string& folder);
+
 // Why a write failed, for the user: the system's text for the error, or that the drive does not allow the
 // name.
 std::string DriveWriteFailureText(const DriveWriteResult& result);

@@ -3,6 +3,8 @@
 #include "platform/Event.h"
 
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +44,10 @@ public:
     // mount). Windows: "E:\" and so on for the removable and fixed drives from C: to Z:, never the drive
     // Windows itself is on, a network drive or a CD.
     std::vector<std::string> List();
+    // Which mount of a file system the last List found at root: a drive unmounted and mounted again, however
+    // quickly, is another one (Linux: the mount's number in the table). 0 where the system does not tell
+    // (Windows) or root was not listed.
+    std::uint64_t MountAt(const std::string& root) const;
 
     // Waits until the mounted file systems change, wake or stop is set, or the time is up (a negative time
     // waits without limit). Where the system reports no changes (ReportsChanges() false), only the time
@@ -67,7 +73,8 @@ private:
     // Reads the watches' reports; true when one of them calls for another look.
     bool ReadWatchReports();
 
-    int m_table = -1;        // /proc/self/mountinfo, open for the poll that reports its changes
+    int m_table = -1; // /proc/self/mountinfo, open for the poll that reports its changes
+    std::map<std::string, unsigned> m_mounts; // the mount of each root of the last List
     int m_watches = -1;      // the inotify instance of the folder watches, made with the first one
     std::set<int> m_watched; // the watches in force
     std::set<int> m_renewed; // those asked for since the last EndOtherWatches

@@ -29,7 +29,7 @@ bool ParseNumber(std::string_view text, unsigned& value) {
 bool ParseLine(std::string_view line, MountEntry& entry) {
     // mount ID, parent ID, major:minor, root, mount point, options, optional fields..., "-", type, source,
     // super options
-    NextField(line);
+    const std::string_view id = NextField(line);
     NextField(line);
     const std::string_view device = NextField(line);
     const std::string_view root = NextField(line);
@@ -49,7 +49,7 @@ bool ParseLine(std::string_view line, MountEntry& entry) {
     }
     const std::string_view type = NextField(line);
     const std::size_t colon = device.find(':');
-    if (type.empty() || colon == std::string_view::npos ||
+    if (type.empty() || colon == std::string_view::npos || !ParseNumber(id, entry.id) ||
         !ParseNumber(device.substr(0, colon), entry.major) ||
         !ParseNumber(device.substr(colon + 1), entry.minor)) {
         return false;

@@ -8,6 +8,7 @@ namespace kalmo {
 
 // One line of the kernel's table of mounts as /proc/self/mountinfo gives it.
 struct MountEntry {
+    unsigned id = 0;    // the mount's own number: a file system mounted again gets a new one
     unsigned major = 0; // the device of the file system, as stat() reports it for the mount point
     unsigned minor = 0;
     std::string root;       // the folder of the file system mounted there: "/" when it is mounted whole

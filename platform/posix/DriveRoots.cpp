@@ -60,6 +60,7 @@ bool DriveRoots::ReportsChanges() const {
 
 std::vector<std::string> DriveRoots::List() {
     std::vector<std::string> roots;
+    m_mounts.clear();
     std::string text;
     if (m_table < 0 || !ReadTable(m_table, text)) {
         return roots;
@@ -76,9 +77,15 @@ std::vector<std::string> DriveRoots::List() {
         if ((roots.empty() || roots.back() != entry.mountPoint) &&
             ReachableAt(entry.mountPoint, entry.major, entry.minor)) {
             roots.push_back(entry.mountPoint);
+            m_mounts[entry.mountPoint] = entry.id;
         }
     }
     return roots;
+}
+
+std::uint64_t DriveRoots::MountAt(const std::string& root) const {
+    const auto mount = m_mounts.find(root);
+    return mount == m_mounts.end() ? 0 : mount->second;
 }
 
 bool DriveRoots::WatchForFolders(const std::string& folder) {

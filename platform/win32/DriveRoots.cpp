@@ -82,4 +82,9 @@ DriveRootsWait DriveRoots::Wait(const Event& stop, Event& wake, std::chrono::mil
     }
 }
 
+// A drive letter tells nothing of a card taken out and put in again between two looks.
+std::uint64_t DriveRoots::MountAt(const std::string&) const {
+    return 0;
+}
+
 } // namespace kalmo

@@ -25,6 +25,7 @@ TEST_P(MountLineTest, Fields) {
     const std::vector<MountEntry> entries = ParseMountInfo(c.line);
     ASSERT_EQ(entries.size(), c.parsed ? 1u : 0u);
     if (c.parsed) {
+        EXPECT_NE(entries[0].id, 0u);
         EXPECT_EQ(entries[0].mountPoint, c.mountPoint);
         EXPECT_EQ(entries[0].root, c.root);
         EXPECT_EQ(entries[0].type, c.type);

@@ -207,6 +207,65 @@ TEST_F(NavigatorTest, AFullCardGetsItsRouteOnceRoomIsMade) {
     EXPECT_TRUE(WaitForDriveFile(target, TwoWayPointsItinerary));
 }
 
+// A write cut short by a pull leaves Kalmo's temporary file on the card: it goes when the navigator is found
+// again. Files of any other name stay, however like it they look.
+TEST_F(NavigatorTest, KalmosLeftoverTemporaryFilesGoWhenTheNavigatorIsFoundAgain) {
+    DetachHandheld();
+    FatDrive& drive = AddDrive("tomtom");
+    const std::vector<std::string> others = {"ITN/~kalmo-ab12.tmp", "ITN/~1a2b3c.tmp", "ITN/kalmo-abc123.tmp",
+                                             "ITN/~kalmo-abc123.tmp.bak", "~kalmo-ZZ9yy8.tmp"};
+    std::vector<std::string> files = others;
+    files.push_back("ITN/~kalmo-abc123.tmp");
+    files.push_back("ITN/~KALMO-Q1w2E3.TMP");
+    drive.Prepare({"ITN"}, files);
+    drive.Mount();
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(WaitForNavigator(drive.Path("ITN")));
+    EXPECT_TRUE(TickUntil([&] {
+        return !fs::exists(drive.Path("ITN/~kalmo-abc123.tmp")) &&
+               !fs::exists(drive.Path("ITN/~KALMO-Q1w2E3.TMP"));
+    }));
+    for (const std::string& other : others) {
+        EXPECT_TRUE(fs::exists(drive.Path(other))) << other;
+    }
+}
+
+// A card that keeps failing is unmounted and mounted again quicker than a tick: that is plugging it in again,
+// and what waits is tried at once, not after its growing interval.
+TEST_F(NavigatorTest, AQuickReplugCountsAsPluggingInAgain) {
+    DetachHandheld();
+    FatDrive& drive = AddDrive("full", 1024);
+    drive.Prepare({"ITN"});
+    drive.Mount();
+    {
+        std::ofstream filler(drive.Path("ITN/Gross.itn"), std::ios::binary);
+        const std::string block(64 * 1024, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(WaitForNavigator(drive.Path("ITN")));
+    std::string route;
+    for (int i = 0; i < 2000; ++i) {
+        route += "weiter bei Ort (840305,4812345) Ein ziemlich langer Name eines Ortes " + std::to_string(i) +
+                 ".\r\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Lang.txt", route));
+    ASSERT_TRUE(TickUntil([&] { return !m_face.errors.empty(); })) << "the full card was not reported";
+
+    // Room is made behind Kalmo's back, and the card is put back before a tick could see it gone.
+    fs::remove(drive.Path("ITN/Gross.itn"));
+    const std::uint64_t attachments = Drives().Attachments();
+    ASSERT_EQ(drive.Eject(), 0);
+    drive.Mount();
+    ASSERT_TRUE(WaitUntil([&] { return Drives().Attachments() > attachments && Drives().Connected(); }));
+    // One tick, and no other: the retry that waits must have begun with it.
+    RunTick();
+    const std::string target = drive.Path("ITN/Lang.itn");
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(target); }));
+    EXPECT_TRUE(TickUntil([&] { return m_face.CaptionOf(Caption::LastRoute) == target; }));
+}
+
 // A navigator whose drive stops answering (its FUSE server stopped, as a network drive may hang), while idle
 // and in the middle of writing a route: every tick returns at once, the navigator shows as not connected
 // within a few seconds, and closing does not wait for it.
