@@ -6,6 +6,18 @@
 #include <iterator>
 #ifdef _WIN32
 #include <windows.h>
+
+namespace {
+
+// Opened for reading and writing and shared with nobody, as a planner that saves holds its file; null when it
+// cannot be (here, outside the program's namespace, the system's handle type is the only one of its name).
+void* HoldWithoutSharing(const wchar_t* path) {
+    const HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+} // namespace
 #else
 #include <csignal>
 #include <fcntl.h>
@@ -33,17 +45,15 @@ public:
 private:
     bool m_holds = false;
 #ifdef _WIN32
-    ::HANDLE m_handle = ::INVALID_HANDLE_VALUE;
+    void* m_handle = nullptr;
 #else
     pid_t m_holder = -1;
 #endif
 };
 
 #ifdef _WIN32
-HeldFile::HeldFile(const fs::path& path) {
-    m_handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    m_holds = m_handle != ::INVALID_HANDLE_VALUE;
+HeldFile::HeldFile(const fs::path& path) : m_handle(HoldWithoutSharing(path.c_str())) {
+    m_holds = m_handle != nullptr;
 }
 
 HeldFile::~HeldFile() {
