@@ -56,24 +56,32 @@ FormFace::Placement FromSystem(const WINDOWPLACEMENT& system) {
     return placement;
 }
 
+// The main window's class, registered at the first window.
+ATOM FormClass(HINSTANCE instance) {
+    static const ATOM registered = [instance] {
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.hInstance = instance;
+        windowClass.lpszClassName = FormClassName;
+        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_KALMO));
+        windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_KALMO), IMAGE_ICON,
+                                                              ::GetSystemMetrics(SM_CXSMICON),
+                                                              ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+        return win32::WindowBase::RegisterWindowClass(windowClass);
+    }();
+    return registered;
+}
+
 } // namespace
 
 TForm1::TForm1(HINSTANCE instance, IniFileStorage& settings) : m_instance(instance) {
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = FormClassName;
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_KALMO));
-    windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_KALMO), IMAGE_ICON,
-                                                          ::GetSystemMetrics(SM_CXSMICON),
-                                                          ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     // At the top-left corner of the screen, 576 x 620 at 96 dots per inch; the stored placement may move it
     // before it becomes visible.
     const UINT systemDpi = SystemDpi();
     const RECT outer = {0, 0, Scale(FormDesign::Width, systemDpi), Scale(FormDesign::Height, systemDpi)};
-    if (!CreateWindowObject(windowClass, ToScreenText(FormDesign::Caption).c_str(),
+    if (!CreateWindowObject(FormClass(instance), instance, ToScreenText(FormDesign::Caption).c_str(),
                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, outer, nullptr)) {
         throw std::runtime_error("Das Hauptfenster kann nicht angelegt werden.");
     }
