@@ -101,6 +101,20 @@ Rect Place(Control control, Rect designed, Size extra) {
     }
 }
 
+bool IsColonCaption(std::string_view caption) {
+    return caption.size() > 2 && caption.ends_with(" :");
+}
+
+int ColonColumnEnd() {
+    int end = 0;
+    for (const ControlDesign& design : Table) {
+        if (design.kind == Label && IsColonCaption(design.caption)) {
+            end = std::max(end, design.left + design.width);
+        }
+    }
+    return end;
+}
+
 Control LabelBound(Control label) {
     return label == Label9 ? PDAFileCLB : PCFilesCLB;
 }

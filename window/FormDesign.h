@@ -97,6 +97,12 @@ Rect Place(Control control, Rect designed, Size extra);
 // The control whose right edge ends the room of a label's caption: the list below it. A caption longer than
 // that room is cut and ends in "…"; a label is never wider than its caption.
 Control LabelBound(Control label);
+// The captions that name the value beside them end in a colon after blanks, which bring the colons into one
+// column in the design's font at 96 dots per inch ("Pocket PC          :"). Where blanks are measured
+// otherwise (another resolution, another Tahoma), a face may draw the name and the colon apart, the colon
+// ending at ColonColumnEnd: the rightmost of their designed right edges.
+bool IsColonCaption(std::string_view caption);
+int ColonColumnEnd();
 // What a label's tooltip shows: its whole caption where it is cut, and the tooltip the window's logic gave it
 // (FormFace::SetCaptionToolTip), each on a line of its own. Empty: no tooltip.
 std::string LabelToolTip(std::string_view caption, bool cut, std::string_view given);

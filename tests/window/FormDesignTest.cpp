@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kalmo::test {
 namespace {
@@ -108,6 +110,21 @@ TEST(FormDesignTest, EveryDesignedCaptionFitsTheRoomUpToTheListBelowIt) {
         EXPECT_LE(design.left + design.width, DesignedPlace(bound).Right());
     }
     EXPECT_LT(DesignedPlace(LabelBound(Control::Label9)).Right(), Design(Control::Label10).left);
+}
+
+// The four captions that name a value end in a colon, in a column left of the values.
+TEST(FormDesignTest, TheColonsOfTheCaptionsThatNameAValueEndInOneColumnBeforeTheValues) {
+    std::vector<std::string_view> named;
+    for (const ControlDesign& design : Controls()) {
+        if (design.kind == ControlKind::Label && IsColonCaption(design.caption)) {
+            named.push_back(design.name);
+            EXPECT_LE(design.left + design.width, ColonColumnEnd());
+        }
+    }
+    EXPECT_EQ(named, (std::vector<std::string_view>{"Label3", "Label4", "Label5", "Label7"}));
+    EXPECT_EQ(ColonColumnEnd(), 107);
+    EXPECT_LT(ColonColumnEnd(), Design(Control::CB_DaveruroroPfad).left);
+    EXPECT_LT(ColonColumnEnd(), Design(Control::Lbl_LastRoute).left);
 }
 
 TEST(FormDesignTest, ALabelsTooltipShowsACutCaptionWholeAndTheLogicsOwnTooltip) {

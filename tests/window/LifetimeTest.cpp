@@ -96,7 +96,8 @@ TEST_F(LifetimeTest, TheSessionsEndWritesTheFileBeforeItReturns) {
         << message;
 }
 
-// The user's own folder (HomeFolder) for the length of a test: a folder of the test's, or one that is missing.
+// The user's own folder (HomeFolder) for the length of a test: a folder of the test's, or one that is
+// missing.
 class HomeAt {
 public:
     explicit HomeAt(const std::string& folder) : m_before(Get()) { Set(folder.c_str()); }
@@ -107,7 +108,9 @@ public:
 private:
 #ifdef _WIN32
     static constexpr const char* Name = "USERPROFILE";
-    static void Set(const char* value) { ::SetEnvironmentVariableA(Name, value); }
+    static void Set(const char* value) {
+        ::SetEnvironmentVariableA(Name, value);
+    }
     static std::optional<std::string> Get() {
         char value[32768];
         const DWORD length = ::GetEnvironmentVariableA(Name, value, sizeof value);
@@ -115,7 +118,9 @@ private:
     }
 #else
     static constexpr const char* Name = "HOME";
-    static void Set(const char* value) { value ? ::setenv(Name, value, 1) : ::unsetenv(Name); }
+    static void Set(const char* value) {
+        value ? ::setenv(Name, value, 1) : ::unsetenv(Name);
+    }
     static std::optional<std::string> Get() {
         const char* value = std::getenv(Name);
         return value ? std::optional<std::string>(value) : std::nullopt;
@@ -146,9 +151,9 @@ TEST_F(RouteFolderFieldTest, TheBrowserStartsAtTheFolderShownIfItExistsElseAtThe
         Create();
         // "Eigene Dateien" as designed, below a current folder that has none.
         EXPECT_EQ(Logic().BrowseStartFolder(), elsewhere);
-        for (const Case& c : {Case{Text(RouteFolder()), Text(RouteFolder())},
-                              Case{Text(RouteFolder() / "fehlt"), elsewhere},
-                              Case{Text(RouteFolder() / "datei"), elsewhere}}) {
+        for (const Case& c :
+             {Case{Text(RouteFolder()), Text(RouteFolder())}, Case{Text(RouteFolder() / "fehlt"), elsewhere},
+              Case{Text(RouteFolder() / "datei"), elsewhere}}) {
             SCOPED_TRACE(c.text);
             Logic().FolderChosen(c.text);
             EXPECT_EQ(Logic().BrowseStartFolder(), c.start);

@@ -48,9 +48,9 @@ bool ErrorWindow::Create() {
     const int left = (owner.left + owner.right - width) / 2;
     const int top = (owner.top + owner.bottom - height) / 2;
     const RECT outer = {left, top, left + width, top + height};
-    if (!CreateWindowObject(ErrorWindowClass(m_instance), m_instance, ToScreenText(FormDesign::ErrorWindowCaption).c_str(),
-                            WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), WS_EX_DLGMODALFRAME,
-                            outer, m_owner)) {
+    if (!CreateWindowObject(
+            ErrorWindowClass(m_instance), m_instance, ToScreenText(FormDesign::ErrorWindowCaption).c_str(),
+            WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), WS_EX_DLGMODALFRAME, outer, m_owner)) {
         return false;
     }
     CreateChildren();
