@@ -77,10 +77,9 @@ DWORD HandleAttributes(HANDLE handle) {
 }
 
 // Opens the object at path itself, never what a reparse point there leads to.
-OwnedFile OpenObject(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition,
-                        DWORD flags) {
+OwnedFile OpenObject(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition, DWORD flags) {
     return OwnedFile(::CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
-                                      flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                                   flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 // The entry of folder whose name is name, letter case ignored as the handheld ignores it: the exact name when
@@ -91,13 +90,13 @@ std::optional<WIN32_FIND_DATAW> StoredEntry(const std::wstring& folder, const st
     WIN32_FIND_DATAW data{};
     {
         const OwnedSearch direct(::FindFirstFileExW((folder + L"\\" + Wide(name)).c_str(), FindExInfoBasic,
-                                                   &data, FindExSearchNameMatch, nullptr, 0));
+                                                    &data, FindExSearchNameMatch, nullptr, 0));
         if (direct && FoldCase(FromWide(data.cFileName)) == folded) {
             return data;
         }
     }
     const OwnedSearch all(::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data,
-                                            FindExSearchNameMatch, nullptr, 0));
+                                             FindExSearchNameMatch, nullptr, 0));
     if (!all) {
         return std::nullopt;
     }
@@ -133,7 +132,7 @@ public:
             m_path += L"\\";
             m_path += entry->cFileName;
             OwnedFile folder = OpenObject(m_path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
             if (!folder || !IsPlainFolder(HandleAttributes(folder.Get()))) {
                 return false;
             }
@@ -219,7 +218,7 @@ std::optional<std::vector<FoundEntry>> DeviceStorage::Find(const char16_t* patte
     }
     WIN32_FIND_DATAW data{};
     const OwnedSearch folder(::FindFirstFileExW((chain.Path() + L"\\*").c_str(), FindExInfoBasic, &data,
-                                               FindExSearchNameMatch, nullptr, 0));
+                                                FindExSearchNameMatch, nullptr, 0));
     if (!folder) {
         // A folder without entries still lists "." and ".."; a failure here is a failure of the search.
         return std::nullopt;
@@ -300,7 +299,7 @@ HostFile DeviceStorage::Open(const char16_t* path, std::uint32_t access, std::ui
         openDisposition = CREATE_NEW;
     }
     OwnedFile file = OpenObject(filePath, desired, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   openDisposition, FILE_ATTRIBUTE_NORMAL);
+                                openDisposition, FILE_ATTRIBUTE_NORMAL);
     if (!file || !IsPlainFile(file.Get())) {
         return HostFile();
     }

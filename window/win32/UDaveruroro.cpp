@@ -121,8 +121,9 @@ void TForm1::CreateControls() {
         const std::wstring caption = ToScreenText(design.caption);
         switch (design.kind) {
         case FormDesign::ControlKind::Label:
-            // A caption longer than its room ends in "…"; the label takes the mouse (SS_NOTIFY), so that its
-            // tooltip can show the whole caption.
+            // A caption that names a value is drawn by its owner (ColonLabel). Any other ends in "…" where it
+            // is longer than its room, and takes the mouse (SS_NOTIFY), so that its tooltip can show it
+            // whole.
             ::CreateWindowExW(0, WC_STATICW, caption.c_str(),
                               FormDesign::IsColonCaption(design.caption)
                                   ? ColonLabel::Style

@@ -161,7 +161,8 @@ TEST_F(KalmoExeTest, CarriesRouteListsDeletesTickedFilesAndKeepsTheFolder) {
 
 // Whether window a lies above window b, both top-level windows.
 bool Above(HWND a, HWND b) {
-    for (HWND window = ::GetTopWindow(nullptr); window != nullptr; window = ::GetWindow(window, GW_HWNDNEXT)) {
+    for (HWND window = ::GetTopWindow(nullptr); window != nullptr;
+         window = ::GetWindow(window, GW_HWNDNEXT)) {
         if (window == a || window == b) {
             return window == a;
         }
@@ -177,9 +178,10 @@ TEST_F(KalmoExeTest, ASecondStartRaisesTheFirstWindowAboveOneThatCoversIt) {
     ASSERT_NE(form, nullptr);
     RECT place = {};
     ::GetWindowRect(form, &place);
-    const HWND cover = ::CreateWindowExW(0, L"STATIC", L"Deckt", WS_POPUP | WS_VISIBLE | WS_BORDER, place.left,
-                                         place.top, place.right - place.left, place.bottom - place.top, nullptr,
-                                         nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    const HWND cover =
+        ::CreateWindowExW(0, L"STATIC", L"Deckt", WS_POPUP | WS_VISIBLE | WS_BORDER, place.left, place.top,
+                          place.right - place.left, place.bottom - place.top, nullptr, nullptr,
+                          ::GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(cover, nullptr);
     ::SetForegroundWindow(cover);
     ASSERT_TRUE(PumpUntil([&] { return Above(cover, form); }));
