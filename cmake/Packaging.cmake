@@ -1,7 +1,7 @@
 # `cpack -G DEB` in a build folder makes the Debian packages, one per component: kalmo-itn (the converter, its
 # manual page, copyright and change log) always, and kalmo (the window program, its menu entry, icon, metadata
 # and manual page) when the build keeps Kalmo's settings in the user's home (KALMO_SETTINGS_IN_HOME, the preset
-# "package"). The dependencies of both are found by dpkg-shlibdeps.
+# "package"). The dependencies of both are found by dpkg-shlibdeps; kalmo also needs Qt's translations.
 if(WIN32)
     return()
 endif()
@@ -37,6 +37,9 @@ splits long routes for older navigators. The program speaks German.")
 set(CPACK_DEBIAN_KALMO_PACKAGE_NAME kalmo)
 set(CPACK_DEBIAN_KALMO_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_KALMO_PACKAGE_SECTION utils)
+# Qt's own dialogs (the folder browser) speak German with Qt's translations; dpkg-shlibdeps adds the
+# libraries.
+set(CPACK_DEBIAN_KALMO_PACKAGE_DEPENDS qt6-translations-l10n)
 # The window's captions are laid out for Tahoma's widths, which DejaVu Sans Condensed has.
 set(CPACK_DEBIAN_KALMO_PACKAGE_RECOMMENDS fonts-dejavu-extra)
 set(CPACK_DEBIAN_KALMO_PACKAGE_SUGGESTS kalmo-itn)

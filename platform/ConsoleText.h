@@ -21,9 +21,6 @@ bool IsConsole(int fd);
 // werden."): a well-formed UTF-8 sequence of two to four bytes is read as UTF-8, every other byte through the
 // ANSI code page.
 std::wstring MessageToUtf16(std::string_view text);
-// The system's narrow text (the ANSI code page) as UTF-16; bytes the code page does not know become what the
-// system makes of them.
-std::wstring AnsiToUtf16(std::string_view text);
 #endif
 
 } // namespace kalmo

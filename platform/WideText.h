@@ -28,6 +28,9 @@ std::string NarrowToUtf8(std::string_view text);
 // A narrow path of the system (the ANSI code page) in UTF-16, as the narrow calls would read it, for the
 // wide calls. False when the text holds bytes that are not valid in the code page (or a zero byte).
 bool NarrowToWide(std::string_view text, std::wstring& wide);
+// The same, leniently: bytes the code page does not know become what the system makes of them, as the narrow
+// calls would read them. Empty for an empty text, and for one the system cannot convert at all.
+std::wstring AnsiToUtf16(std::string_view text);
 // A name from the wide calls as narrow text. False when a character has no form in the ANSI code page: such
 // a name could not be given back to any narrow call.
 bool WideToNarrow(std::wstring_view wide, std::string& text);

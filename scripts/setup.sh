@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev       # tests and benchmarks
     pkg-config
     qt6-base-dev                                     # the window
+    qt6-translations-l10n                            # Qt's own dialogs (the folder browser) in German
     fonts-dejavu-core fonts-dejavu-extra             # its font: DejaVu Sans Condensed has Tahoma's widths
     xvfb xauth dbus-daemon xdotool                   # window tests on a virtual X server, keys from outside
     gpsbabel python3-gpxpy                           # kalmo-itn's GPX read back by the tools people use

@@ -135,7 +135,7 @@ check_contents "$kalmo_package" ./usr/bin/kalmo ./usr/share/applications/org.exa
     ./usr/share/metainfo/org.example.kalmo.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/org.example.kalmo.svg \
     "${icons[@]}" ./usr/share/man/man1/kalmo.1.gz ./usr/share/doc/kalmo/changelog.gz ./usr/share/doc/kalmo/copyright
 grep -q -- '-rwxr-xr-x .* ./usr/bin/kalmo$' <<<"$(dpkg-deb -c "$kalmo_package")" || fail "kalmo is not executable"
-check_depends "$kalmo_package" libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6
+check_depends "$kalmo_package" libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-translations-l10n
 lintian --fail-on error --tag-display-limit 0 "$kalmo_package" || fail "lintian found errors in kalmo"
 
 contents="$work/kalmo"

@@ -6,6 +6,7 @@
 # this machine runs no 32-bit program.
 #
 #   KALMO_SCREENSHOT=$PWD/docs/screenshot-windows.png scripts/test-windows.sh   also takes the README's picture
+#   KALMO_SCREENSHOT_144=$PWD/docs/screenshot-windows-144dpi.png scripts/test-windows.sh   and the one at 144 dpi
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --windows
@@ -39,6 +40,25 @@ if ! ctest --preset windows -j "$(nproc)"; then
     echo "Running the failed tests once more:"
     ctest --preset windows --rerun-failed
 fi
+
+step "the window at 144 dots per inch (under Wine)"
+# Wine's resolution is its LogPixels, read when its processes start: the server and the display start anew, the
+# display large enough for the window of 864 x 930 pixels.
+wineserver -k
+wineserver -w
+kill "$xvfb" && wait "$xvfb" 2>/dev/null || true
+rm -f "$work/display"
+start_virtual_display "$work" 1280x1024x24
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -w
+# The tests that hold at any resolution, and the one that needs this one (it takes its picture with
+# KALMO_SCREENSHOT_144).
+scaled_tests() {
+    (cd build/windows/bin && wine kalmo_window_win32_tests.exe \
+        --gtest_filter='ScaledFormTest.*:FormTest.TheFolderFieldLooksReadOnly*')
+}
+# As above: a start that Wine fails is tried once more.
+scaled_tests || { echo "Running them once more:"; scaled_tests; }
 
 step "kalmo-itn.exe against kalmo-itn"
 linux=build/release/bin/kalmo-itn

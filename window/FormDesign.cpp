@@ -1,7 +1,5 @@
 #include "window/FormDesign.h"
 
-#include "window/FormLogic.h"
-
 #include <algorithm>
 
 namespace kalmo::FormDesign {
@@ -24,7 +22,7 @@ constexpr std::array<ControlDesign, ControlCount> Table = {{
     {Lbl_LastRoute,     "Lbl_LastRoute",     Label,        114, 120,   3,  13, "",                         -1},
     {Label9,            "Label9",            Label,         24, 168, 122,  13, "Reiserouten im Pocket PC", -1},
     {Label10,           "Label10",           Label,        296, 168,  79,  13, "Weglisten im  PC",         -1},
-    {CB_DaveruroroPfad, "CB_DaveruroroPfad", FolderEdit,   112,  40, 305,  21, FormLogic::DesignedFolder,   0},
+    {CB_DaveruroroPfad, "CB_DaveruroroPfad", FolderEdit,   112,  40, 305,  21, DesignedFolder,              0},
     {PDAFileCLB,        "PDAFileCLB",        CheckListBox,  24, 192, 233, 305, "",                          1},
     {PCFilesCLB,        "PCFilesCLB",        CheckListBox, 288, 192, 241, 305, "",                          2},
     {Bt_ClrFiles,       "Bt_ClrFiles",       Button,        32, 528, 497,  25, "Markierte Dateien löschen", 3},
@@ -76,6 +74,58 @@ Size MinimumClientSize() {
         size.height = std::max(size.height, design.top + design.height);
     }
     return {size.width + margin, size.height + margin};
+}
+
+Rect DesignedPlace(Control control) {
+    const ControlDesign& design = Design(control);
+    return {design.left, design.top, design.width, design.height};
+}
+
+Rect Place(Control control, Rect designed, Size extra) {
+    const int wider = std::max(0, extra.width);
+    const int higher = std::max(0, extra.height);
+    // The left list takes the first half of the extra width, the right list the rest.
+    const int leftShare = wider / 2;
+    switch (control) {
+    case PDAFileCLB:
+        return {designed.left, designed.top, designed.width + leftShare, designed.height + higher};
+    case PCFilesCLB:
+        return {designed.left + leftShare, designed.top, designed.width + wider - leftShare,
+                designed.height + higher};
+    case Label10:
+        return {designed.left + leftShare, designed.top, designed.width, designed.height};
+    case Bt_ClrFiles:
+        return {designed.left, designed.top + higher, designed.width + wider, designed.height};
+    default:
+        return designed;
+    }
+}
+
+bool IsColonCaption(std::string_view caption) {
+    return caption.size() > 2 && caption.ends_with(" :");
+}
+
+int ColonColumnEnd() {
+    int end = 0;
+    for (const ControlDesign& design : Table) {
+        if (design.kind == Label && IsColonCaption(design.caption)) {
+            end = std::max(end, design.left + design.width);
+        }
+    }
+    return end;
+}
+
+Control LabelBound(Control label) {
+    return label == Label9 ? PDAFileCLB : PCFilesCLB;
+}
+
+std::string LabelToolTip(std::string_view caption, bool cut, std::string_view given) {
+    std::string tip(cut ? caption : std::string_view());
+    if (!tip.empty() && !given.empty()) {
+        tip += '\n';
+    }
+    tip += given;
+    return tip;
 }
 
 } // namespace kalmo::FormDesign

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The main window as designed, once for every face: its size, its font, every control with its place at 96
@@ -21,6 +22,8 @@ inline constexpr int FontPixels = 11;
 inline constexpr int LabelHeight = 13;
 // A label is as wide as its caption; an empty one keeps a sliver.
 inline constexpr int EmptyLabelWidth = 3;
+// The route folder before anything is applied: a name relative to the current folder.
+inline constexpr std::string_view DesignedFolder = "Eigene Dateien";
 // The entries of the check list boxes.
 inline constexpr int ItemHeight = 13;
 
@@ -62,6 +65,16 @@ struct ControlDesign {
 struct Size {
     int width;
     int height;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Rect {
+    int left;
+    int top;
+    int width;
+    int height;
+    int Right() const { return left + width; }
+    friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 // Every control, in creation order (which is also the order in which they lie above each other).
@@ -72,8 +85,35 @@ const std::array<Control, 4>& TabOrder();
 // The smallest client area that shows every control whole, with the margin the design leaves at the left.
 Size MinimumClientSize();
 
+// The designed place of a control, at 96 dots per inch.
+Rect DesignedPlace(Control control);
+// Where a control lies in a window whose client area is `extra` larger than designed. A larger window gives
+// its room to the two lists, which share the extra width half and half and take the extra height; the
+// captions above the right list move with it, and the delete button stays below the lists, as wide as both. A
+// window smaller than designed (down to MinimumClientSize) keeps the designed places. `designed` is the
+// control's designed place and `extra` the growth, both in the face's units (pixels scaled for the screen,
+// say), so that every face lays out the same without rounding apart.
+Rect Place(Control control, Rect designed, Size extra);
+// The control whose right edge ends the room of a label's caption: the list below it. A caption longer than
+// that room is cut and ends in "…"; a label is never wider than its caption.
+Control LabelBound(Control label);
+// The captions that name the value beside them end in a colon after blanks, which bring the colons into one
+// column in the design's font at 96 dots per inch ("Pocket PC          :"). Where blanks are measured
+// otherwise (another resolution, another Tahoma), a face may draw the name and the colon apart, the colon
+// ending at ColonColumnEnd: the rightmost of their designed right edges.
+bool IsColonCaption(std::string_view caption);
+int ColonColumnEnd();
+// What a label's tooltip shows: its whole caption where it is cut, and the tooltip the window's logic gave it
+// (FormFace::SetCaptionToolTip), each on a line of its own. Empty: no tooltip.
+std::string LabelToolTip(std::string_view caption, bool cut, std::string_view given);
+
 // The route folder field's button (or the icon inside it): its tooltip.
 inline constexpr std::string_view FolderButtonHint = "Ordner wählen (Alt+Unten)";
+// The route folder field's own tooltip: it takes no typing.
+inline constexpr std::string_view FolderFieldHint =
+    "Ordner mit der Schaltfläche rechts wählen (oder Alt+Unten)";
+// The end of a caption that is cut.
+inline constexpr std::string_view Ellipsis = "…";
 // The line above the folder browser's tree, where the system's browser has one.
 inline constexpr std::string_view BrowseInstruction =
     "Bitte den Ordner wählen, in den der Routenplaner die Weglisten schreibt.";

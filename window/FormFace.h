@@ -65,7 +65,11 @@ public:
 
     // A face shows the designed values of its layout until told otherwise: empty captions, the notice
     // visible, the folder "Eigene Dateien", both lists empty.
+    // A caption that does not fit the window ends in "…", and the label's tooltip shows it whole.
     virtual void SetCaption(Caption label, std::string_view text) = 0;
+    // A tooltip of the logic's own for a label (why the route waits, say), shown below the whole caption
+    // where that is cut; empty: the label's tooltip shows only the whole caption, and only where it is cut.
+    virtual void SetCaptionToolTip(Caption label, std::string_view text) = 0;
     // Lbl_DirChange, the notice that a new route folder takes effect at the next start.
     virtual void SetNoticeVisible(bool visible) = 0;
     // The route folder field shows text; the logic keeps the bytes.

@@ -3,6 +3,7 @@
 #include "delivery/RouteDelivery.h"
 #include "platform/FileKind.h"
 #include "platform/FileSystem.h"
+#include "platform/HomeFolder.h"
 #include "settings/IniFileStorage.h"
 #include "window/FileLists.h"
 #include "window/FolderMessages.h"
@@ -156,11 +157,18 @@ void FormLogic::Bt_ClrFilesClick() {
 }
 
 std::string FormLogic::BrowseStartFolder() const {
-    const std::string root(1, PathSeparator);
-    if (m_folder.empty()) {
-        return m_lastChosen.empty() ? root : m_lastChosen;
+    if (m_folder.empty() && !m_lastChosen.empty()) {
+        return m_lastChosen;
     }
-    return KindOf(m_folder) == FileKind::Folder ? m_folder : root;
+    if (!m_folder.empty() && KindOf(m_folder) == FileKind::Folder) {
+        return m_folder;
+    }
+    // The first start's "Eigene Dateien" is rarely there: the user's own folder is nearer to the planner's
+    // folder than the root.
+    if (std::string home = HomeFolder(); !home.empty() && KindOf(home) == FileKind::Folder) {
+        return home;
+    }
+    return std::string(1, PathSeparator);
 }
 
 // Kalmo.ini holds a value on one line: a folder whose name holds a line break would come back from it at the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/FormDesign.h"
 #include "window/FormFace.h"
 
 #include <memory>
@@ -32,8 +33,8 @@ struct DeliveryEvent;
 // answer the logic's calls.
 class FormLogic {
 public:
-    // The route folder before anything is applied: a name relative to the current folder.
-    static constexpr std::string_view DesignedFolder = "Eigene Dateien";
+    // The route folder before anything is applied.
+    static constexpr std::string_view DesignedFolder = FormDesign::DesignedFolder;
     // FormCreate: the delivery and its workers exist, not yet running. No call to the face.
     FormLogic(FormFace& face, IniFileStorage& settings);
     // Stops the workers if FormDestroy has not run; no call to the face, nothing stored.
@@ -61,7 +62,8 @@ public:
     // The route folder, as bytes.
     const std::string& FolderText() const { return m_folder; }
     // Where the folder browser starts: the folder in the field if it exists; for an empty field the folder
-    // last chosen in this run; otherwise the root ("/", on Windows "\").
+    // last chosen in this run; otherwise the user's own folder (HomeFolder), or the root ("/", on Windows
+    // "\") where that is missing too.
     std::string BrowseStartFolder() const;
     // A folder confirmed in the browser replaces the text (a cancelled browser makes no call).
     void FolderChosen(std::string folder);

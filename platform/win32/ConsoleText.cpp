@@ -3,6 +3,7 @@
 #include "platform/FileIo.h"
 #include "platform/SystemError.h"
 #include "platform/Utf8.h"
+#include "platform/WideText.h"
 
 #include <algorithm>
 #include <io.h>
@@ -15,17 +16,7 @@ namespace {
 constexpr std::size_t LargestConsoleWrite = 8192;
 
 void AppendAnsi(std::wstring& out, std::string_view run) {
-    if (run.empty()) {
-        return;
-    }
-    const int size = static_cast<int>(run.size());
-    const int units = ::MultiByteToWideChar(CP_ACP, 0, run.data(), size, nullptr, 0);
-    if (units <= 0) {
-        return;
-    }
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(units));
-    ::MultiByteToWideChar(CP_ACP, 0, run.data(), size, out.data() + at, units);
+    out += AnsiToUtf16(run);
 }
 
 HANDLE ConsoleOf(int fd) {
@@ -35,12 +26,6 @@ HANDLE ConsoleOf(int fd) {
 }
 
 } // namespace
-
-std::wstring AnsiToUtf16(std::string_view text) {
-    std::wstring out;
-    AppendAnsi(out, text);
-    return out;
-}
 
 std::wstring MessageToUtf16(std::string_view text) {
     std::wstring out;

@@ -1,6 +1,7 @@
 #include "platform/DynamicLibrary.h"
 
 #include "platform/SystemError.h"
+#include "platform/WideText.h"
 
 #include <string_view>
 #include <windows.h>
@@ -59,12 +60,14 @@ bool Is32BitImage(const std::wstring& path) {
 // program, else in the system folder) is a 32-bit library, or the folder of 32-bit libraries, which the
 // search never reaches, holds one.
 bool OnlyA32BitLibrary(const char* fileName, DWORD code) {
-    wchar_t wide[MAX_PATH] = {};
-    if (std::string_view(fileName).find_first_of("\\/:") != std::string_view::npos ||
-        ::MultiByteToWideChar(CP_ACP, 0, fileName, -1, wide, MAX_PATH) == 0) {
+    if (std::string_view(fileName).find_first_of("\\/:") != std::string_view::npos) {
         return false;
     }
-    const std::wstring name = wide;
+    // A name as long as a whole path is no library's name.
+    const std::wstring name = AnsiToUtf16(fileName);
+    if (name.size() >= MAX_PATH) {
+        return false;
+    }
     if (code == ERROR_BAD_EXE_FORMAT) {
         const std::wstring beside = BesideTheProgram(name);
         const std::wstring found = IsFile(beside) ? beside : InSystemFolder(::GetSystemDirectoryW, name);

@@ -1,6 +1,8 @@
 #include "platform/FileReplace.h"
 
+#include "platform/OwnedHandle.h"
 #include "platform/SystemError.h"
+#include "platform/WideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,49 +19,15 @@ int LastErrno() {
     return ErrnoFromWin32(::GetLastError());
 }
 
-// The narrow path in UTF-16, as the narrow calls would read it. Empty for an empty or unconvertible path.
-std::wstring Widen(const std::string& narrow) {
-    if (narrow.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(narrow.size());
-    const int units = ::MultiByteToWideChar(CP_ACP, 0, narrow.data(), size, nullptr, 0);
-    if (units <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, narrow.data(), size, wide.data(), units);
-    return wide;
-}
-
-// Closes a handle on every way out.
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE Get() const { return m_handle; }
-    bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    bool Close() {
-        const bool closed = !Valid() || ::CloseHandle(m_handle) != 0;
-        m_handle = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-private:
-    HANDLE m_handle;
-};
-
 // The file a write through path reaches: the target of a symbolic link, or path itself.
 int FollowLink(std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return 0;
     }
-    const Handle file(::CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file.Valid()) {
+    const OwnedFile file(::CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
         // A link whose target is missing: the system's own write would fail as well.
         return LastErrno();
     }
@@ -90,9 +58,9 @@ int ReadRegularFile(const std::string& path, std::string& bytes) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return EISDIR;
     }
-    const Handle file(::CreateFileA(path.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) {
+    const OwnedFile file(::CreateFileA(path.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return LastErrno();
     }
     if (::GetFileType(file.Get()) != FILE_TYPE_DISK) {
@@ -114,7 +82,7 @@ int ReadRegularFile(const std::string& path, std::string& bytes) {
 }
 
 int ReplaceFileContents(const std::string& path, std::string_view bytes, NewFileAccess) {
-    std::wstring target = Widen(path);
+    std::wstring target = AnsiToUtf16(path);
     if (target.empty()) {
         return ENOENT;
     }
@@ -144,7 +112,7 @@ int ReplaceFileContents(const std::string& path, std::string_view bytes, NewFile
     if (created == INVALID_HANDLE_VALUE) {
         return EEXIST;
     }
-    Handle file(created);
+    OwnedFile file(created);
     int error = 0;
     while (error == 0 && !bytes.empty()) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -159,7 +127,8 @@ int ReplaceFileContents(const std::string& path, std::string_view bytes, NewFile
     if (error == 0 && !::FlushFileBuffers(file.Get())) {
         error = LastErrno();
     }
-    if (!file.Close() && error == 0) {
+    // Closed here, not at the end of the scope: a close that fails is a write that failed.
+    if (!::CloseHandle(file.Release()) && error == 0) {
         error = LastErrno();
     }
     if (error == 0 && !::MoveFileExW(tempPath.c_str(), target.c_str(),
@@ -173,7 +142,7 @@ int ReplaceFileContents(const std::string& path, std::string_view bytes, NewFile
 }
 
 int CreateFolder(const std::string& path, NewFileAccess) {
-    const std::wstring folder = Widen(path);
+    const std::wstring folder = AnsiToUtf16(path);
     if (folder.empty()) {
         return ENOENT;
     }

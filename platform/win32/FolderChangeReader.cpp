@@ -1,6 +1,7 @@
 #include "platform/FolderChangeReader.h"
 
 #include "platform/SystemError.h"
+#include "platform/WideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -75,17 +76,6 @@ std::string NarrowName(const wchar_t* name, int units) {
     std::string narrow(static_cast<std::size_t>(bytes), '\0');
     ::WideCharToMultiByte(CP_ACP, flags, name, units, narrow.data(), bytes, nullptr, nullptr);
     return narrow;
-}
-
-// Narrow text in the ANSI code page as UTF-16.
-std::wstring WidePath(const std::string& path) {
-    const int units =
-        ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(units, 0)), L'\0');
-    if (units > 0) {
-        ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), units);
-    }
-    return wide;
 }
 
 bool IsFolderNow(const std::string& path) {
@@ -361,7 +351,7 @@ bool FolderChangeReader::ListFiles(std::vector<std::string>& names) const {
     // Listed with the wide call, so that names the ANSI code page cannot hold are left out as the change
     // records leave them out, instead of coming back as look-alikes.
     WIN32_FIND_DATAW data;
-    const HANDLE search = ::FindFirstFileExW((WidePath(m_path) + L"\\*").c_str(), FindExInfoBasic, &data,
+    const HANDLE search = ::FindFirstFileExW((AnsiToUtf16(m_path) + L"\\*").c_str(), FindExInfoBasic, &data,
                                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
         if (::GetLastError() == ERROR_FILE_NOT_FOUND) {

@@ -1,6 +1,7 @@
 #include "platform/TextCompare.h"
 
 #include "platform/Utf8.h"
+#include "platform/WideText.h"
 
 #include <cstdint>
 #include <vector>
@@ -53,23 +54,12 @@ std::vector<Piece> SplitText(std::string_view text) {
     return pieces;
 }
 
-std::wstring Widen(std::string_view run) {
-    const auto size = static_cast<int>(run.size());
-    const int units = ::MultiByteToWideChar(CP_ACP, 0, run.data(), size, nullptr, 0);
-    if (units <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, run.data(), size, wide.data(), units);
-    return wide;
-}
-
 bool SameRun(std::string_view a, std::string_view b) {
     if (a == b) {
         return true;
     }
-    const std::wstring wideA = Widen(a);
-    const std::wstring wideB = Widen(b);
+    const std::wstring wideA = AnsiToUtf16(a);
+    const std::wstring wideB = AnsiToUtf16(b);
     return ::CompareStringW(LOCALE_USER_DEFAULT, CompareFlags, wideA.data(), static_cast<int>(wideA.size()),
                             wideB.data(), static_cast<int>(wideB.size())) == CSTR_EQUAL;
 }
@@ -77,7 +67,7 @@ bool SameRun(std::string_view a, std::string_view b) {
 // The system's sort key of the run under the comparison's flags: keys are equal exactly when the comparison
 // finds the runs equal.
 std::string SortKey(std::string_view run) {
-    const std::wstring wide = Widen(run);
+    const std::wstring wide = AnsiToUtf16(run);
     const int size = static_cast<int>(wide.size());
     const int bytes =
         ::LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | CompareFlags, wide.data(), size, nullptr, 0);

@@ -61,10 +61,7 @@ std::string NarrowToUtf8(std::string_view text) {
         }
         return utf8;
     }
-    const int size = static_cast<int>(text.size());
-    const int units = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-    std::u16string wide(static_cast<std::size_t>(units > 0 ? units : 0), u'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, reinterpret_cast<LPWSTR>(wide.data()), units);
+    const std::wstring wide = AnsiToUtf16(text);
     return utf8::FromUtf16(wide.data(), wide.size());
 }
 
@@ -84,6 +81,20 @@ bool NarrowToWide(std::string_view text, std::wstring& wide) {
     wide.resize(static_cast<std::size_t>(units));
     ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), units);
     return true;
+}
+
+std::wstring AnsiToUtf16(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int units = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    if (units <= 0) {
+        return {};
+    }
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), units);
+    return wide;
 }
 
 bool WideToNarrow(std::wstring_view wide, std::string& text) {

@@ -4,6 +4,7 @@
 // until the call is over, so that nobody can swap it for a link in the middle of the call.
 #include "standin/DeviceStorage.h"
 
+#include "platform/OwnedHandle.h"
 #include "platform/Utf8.h"
 #include "standin/DevicePath.h"
 #include "standin/UnicodeText.h"
@@ -16,57 +17,6 @@ namespace {
 
 constexpr std::uint32_t GenericRead = 0x80000000;
 constexpr std::uint32_t GenericWrite = 0x40000000;
-
-class UniqueHandle {
-public:
-    explicit UniqueHandle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
-    ~UniqueHandle() {
-        if (IsOpen()) {
-            ::CloseHandle(m_handle);
-        }
-    }
-    UniqueHandle(UniqueHandle&& other) noexcept : m_handle(other.Release()) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other) {
-            if (IsOpen()) {
-                ::CloseHandle(m_handle);
-            }
-            m_handle = other.Release();
-        }
-        return *this;
-    }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-    HANDLE Get() const { return m_handle; }
-    HANDLE Release() {
-        const HANDLE handle = m_handle;
-        m_handle = INVALID_HANDLE_VALUE;
-        return handle;
-    }
-
-private:
-    HANDLE m_handle;
-};
-
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : m_handle(handle) {}
-    ~FindHandle() {
-        if (m_handle != INVALID_HANDLE_VALUE) {
-            ::FindClose(m_handle);
-        }
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
 
 std::wstring Wide(std::u16string_view text) {
     return std::wstring(text.begin(), text.end());
@@ -127,10 +77,9 @@ DWORD HandleAttributes(HANDLE handle) {
 }
 
 // Opens the object at path itself, never what a reparse point there leads to.
-UniqueHandle OpenObject(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition,
-                        DWORD flags) {
-    return UniqueHandle(::CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
-                                      flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+OwnedFile OpenObject(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition, DWORD flags) {
+    return OwnedFile(::CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
+                                   flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 // The entry of folder whose name is name, letter case ignored as the handheld ignores it: the exact name when
@@ -140,15 +89,15 @@ std::optional<WIN32_FIND_DATAW> StoredEntry(const std::wstring& folder, const st
     const std::u16string folded = FoldCase(name);
     WIN32_FIND_DATAW data{};
     {
-        const FindHandle direct(::FindFirstFileExW((folder + L"\\" + Wide(name)).c_str(), FindExInfoBasic,
-                                                   &data, FindExSearchNameMatch, nullptr, 0));
-        if (direct.IsOpen() && FoldCase(FromWide(data.cFileName)) == folded) {
+        const OwnedSearch direct(::FindFirstFileExW((folder + L"\\" + Wide(name)).c_str(), FindExInfoBasic,
+                                                    &data, FindExSearchNameMatch, nullptr, 0));
+        if (direct && FoldCase(FromWide(data.cFileName)) == folded) {
             return data;
         }
     }
-    const FindHandle all(::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data,
-                                            FindExSearchNameMatch, nullptr, 0));
-    if (!all.IsOpen()) {
+    const OwnedSearch all(::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data,
+                                             FindExSearchNameMatch, nullptr, 0));
+    if (!all) {
         return std::nullopt;
     }
     do {
@@ -182,9 +131,9 @@ public:
             }
             m_path += L"\\";
             m_path += entry->cFileName;
-            UniqueHandle folder = OpenObject(m_path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-            if (!folder.IsOpen() || !IsPlainFolder(HandleAttributes(folder.Get()))) {
+            OwnedFile folder = OpenObject(m_path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+            if (!folder || !IsPlainFolder(HandleAttributes(folder.Get()))) {
                 return false;
             }
             m_held.push_back(std::move(folder));
@@ -196,7 +145,7 @@ public:
 
 private:
     std::wstring m_path;
-    std::vector<UniqueHandle> m_held;
+    std::vector<OwnedFile> m_held;
 };
 
 // A plain file on the disk: not a folder, not a reparse point, not a device.
@@ -268,9 +217,9 @@ std::optional<std::vector<FoundEntry>> DeviceStorage::Find(const char16_t* patte
         return found;
     }
     WIN32_FIND_DATAW data{};
-    const FindHandle folder(::FindFirstFileExW((chain.Path() + L"\\*").c_str(), FindExInfoBasic, &data,
-                                               FindExSearchNameMatch, nullptr, 0));
-    if (!folder.IsOpen()) {
+    const OwnedSearch folder(::FindFirstFileExW((chain.Path() + L"\\*").c_str(), FindExInfoBasic, &data,
+                                                FindExSearchNameMatch, nullptr, 0));
+    if (!folder) {
         // A folder without entries still lists "." and ".."; a failure here is a failure of the search.
         return std::nullopt;
     }
@@ -349,9 +298,9 @@ HostFile DeviceStorage::Open(const char16_t* path, std::uint32_t access, std::ui
         }
         openDisposition = CREATE_NEW;
     }
-    UniqueHandle file = OpenObject(filePath, desired, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   openDisposition, FILE_ATTRIBUTE_NORMAL);
-    if (!file.IsOpen() || !IsPlainFile(file.Get())) {
+    OwnedFile file = OpenObject(filePath, desired, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                openDisposition, FILE_ATTRIBUTE_NORMAL);
+    if (!file || !IsPlainFile(file.Get())) {
         return HostFile();
     }
     if (truncate && ::SetEndOfFile(file.Get()) == 0) {
@@ -374,10 +323,10 @@ bool DeviceStorage::Delete(const char16_t* path) const {
         return false;
     }
     // The very object that was checked is removed, through its handle.
-    const UniqueHandle file =
+    const OwnedFile file =
         OpenObject(chain.Path() + L"\\" + entry->cFileName, DELETE | FILE_READ_ATTRIBUTES,
                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
-    if (!file.IsOpen() || !IsPlainFile(file.Get())) {
+    if (!file || !IsPlainFile(file.Get())) {
         return false;
     }
     FILE_DISPOSITION_INFO remove{TRUE};

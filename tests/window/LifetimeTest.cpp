@@ -4,6 +4,13 @@
 #include "platform/FileSystem.h"
 #include "tests/window/LogicFixture.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kalmo::test {
 namespace {
 
@@ -88,30 +95,73 @@ TEST_F(LifetimeTest, TheSessionsEndWritesTheFileBeforeItReturns) {
         << message;
 }
 
+// The user's own folder (HomeFolder) for the length of a test: a folder of the test's, or one that is
+// missing.
+class HomeAt {
+public:
+    explicit HomeAt(const std::string& folder) : m_before(Get()) { Set(folder.c_str()); }
+    ~HomeAt() { Set(m_before ? m_before->c_str() : nullptr); }
+    HomeAt(const HomeAt&) = delete;
+    HomeAt& operator=(const HomeAt&) = delete;
+
+private:
+#ifdef _WIN32
+    static constexpr const char* Name = "USERPROFILE";
+    static void Set(const char* value) {
+        ::SetEnvironmentVariableA(Name, value);
+    }
+    static std::optional<std::string> Get() {
+        char value[32768];
+        const DWORD length = ::GetEnvironmentVariableA(Name, value, sizeof value);
+        return length > 0 && length < sizeof value ? std::optional<std::string>(value) : std::nullopt;
+    }
+#else
+    static constexpr const char* Name = "HOME";
+    static void Set(const char* value) {
+        value ? ::setenv(Name, value, 1) : ::unsetenv(Name);
+    }
+    static std::optional<std::string> Get() {
+        const char* value = std::getenv(Name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+#endif
+    std::optional<std::string> m_before;
+};
+
 class RouteFolderFieldTest : public LogicTest {
 protected:
     RouteFolderFieldTest() { Create(); }
+    TempFolder m_home{"kalmo-home-"};
 };
 
-TEST_F(RouteFolderFieldTest, TheBrowserStartsAtTheFolderShownIfItExistsElseAtTheRoot) {
+TEST_F(RouteFolderFieldTest, TheBrowserStartsAtTheFolderShownIfItExistsElseAtTheHomeFolderElseAtTheRoot) {
     const std::string root(1, PathSeparator);
+    const std::string home = Text(m_home.Path());
     WriteFile(RouteFolder() / "datei", "x");
     struct Case {
         std::string text;
         std::string start;
     };
-    // "Eigene Dateien" as designed, below a current folder that has none.
-    EXPECT_EQ(Logic().BrowseStartFolder(), root);
-    for (const Case& c :
-         {Case{Text(RouteFolder()), Text(RouteFolder())}, Case{Text(RouteFolder() / "fehlt"), root},
-          Case{Text(RouteFolder() / "datei"), root}}) {
-        SCOPED_TRACE(c.text);
-        Logic().FolderChosen(c.text);
-        EXPECT_EQ(Logic().BrowseStartFolder(), c.start);
+    for (const bool homeThere : {true, false}) {
+        SCOPED_TRACE(homeThere ? "home folder there" : "home folder missing");
+        const HomeAt homeAt(homeThere ? home : home + PathSeparator + "fehlt");
+        const std::string elsewhere = homeThere ? home : root;
+        m_logic.reset();
+        Create();
+        // "Eigene Dateien" as designed, below a current folder that has none.
+        EXPECT_EQ(Logic().BrowseStartFolder(), elsewhere);
+        for (const Case& c :
+             {Case{Text(RouteFolder()), Text(RouteFolder())}, Case{Text(RouteFolder() / "fehlt"), elsewhere},
+              Case{Text(RouteFolder() / "datei"), elsewhere}}) {
+            SCOPED_TRACE(c.text);
+            Logic().FolderChosen(c.text);
+            EXPECT_EQ(Logic().BrowseStartFolder(), c.start);
+        }
     }
 }
 
 TEST_F(RouteFolderFieldTest, AnEmptyFieldStartsAtTheFolderLastChosenInThisRun) {
+    const HomeAt homeAt(Text(m_home.Path()));
     WriteFile(IniPath(), "[Mainform]\r\nCB_DaveruroroPfad_Text=\r\n");
     for (const bool chosenBefore : {false, true}) {
         SCOPED_TRACE(chosenBefore);
@@ -122,8 +172,7 @@ TEST_F(RouteFolderFieldTest, AnEmptyFieldStartsAtTheFolderLastChosenInThisRun) {
         }
         Logic().Show();
         ASSERT_EQ(Logic().FolderText(), "");
-        EXPECT_EQ(Logic().BrowseStartFolder(),
-                  chosenBefore ? Text(RouteFolder()) : std::string(1, PathSeparator));
+        EXPECT_EQ(Logic().BrowseStartFolder(), chosenBefore ? Text(RouteFolder()) : Text(m_home.Path()));
     }
 }
 

@@ -21,6 +21,11 @@ void RecordingFace::SetCaption(Caption label, std::string_view text) {
     captions[static_cast<std::size_t>(label)] = text;
 }
 
+void RecordingFace::SetCaptionToolTip(Caption label, std::string_view text) {
+    calls.push_back("SetCaptionToolTip");
+    captionToolTips[static_cast<std::size_t>(label)] = text;
+}
+
 void RecordingFace::SetNoticeVisible(bool visible) {
     calls.push_back("SetNoticeVisible");
     noticeVisible = visible;

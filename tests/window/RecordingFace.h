@@ -20,6 +20,7 @@ public:
 
     // The designed values of the layout.
     std::array<std::string, 3> captions;
+    std::array<std::string, 3> captionToolTips;
     bool noticeVisible = true;
     std::string folder = "Eigene Dateien";
     std::vector<Entry> deviceEntries;
@@ -38,6 +39,7 @@ public:
     void Tick(FileList list, int index);
 
     void SetCaption(Caption label, std::string_view text) override;
+    void SetCaptionToolTip(Caption label, std::string_view text) override;
     void SetNoticeVisible(bool visible) override;
     void ShowFolder(std::string_view text) override;
     bool ItemChecked(FileList list, int index) const override;

@@ -3,6 +3,7 @@
 #include "platform/FileKind.h"
 #include "window/FolderMessages.h"
 #include "window/FormDesign.h"
+#include "window/qt/CaptionLabel.h"
 #include "window/qt/DirectoryEdit.h"
 #include "window/qt/ErrorReporter.h"
 #include "window/qt/WindowPlacement.h"
@@ -12,6 +13,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFont>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStyleOptionViewItem>
 #include <algorithm>
@@ -32,29 +34,25 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A label is as wide as its caption, like an auto-sized label; an empty one keeps a sliver.
-void SetLabelCaption(QLabel* label, const QString& caption) {
-    label->setText(caption);
-    label->resize(std::max(FormDesign::EmptyLabelWidth, label->fontMetrics().horizontalAdvance(caption)),
-                  FormDesign::LabelHeight);
-}
-
 QWidget* MakeControl(QWidget* parent, const ControlDesign& design) {
     const QString caption = FromUtf8(design.caption);
     const QRect geometry(design.left, design.top, design.width, design.height);
     switch (design.kind) {
     case ControlKind::Label: {
-        auto* label = new QLabel(parent);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        auto* label = new CaptionLabel(parent);
         label->move(geometry.topLeft());
-        SetLabelCaption(label, caption);
+        label->SetCaption(caption);
         return label;
     }
     case ControlKind::FolderEdit: {
         auto* edit = new DirectoryEdit(parent);
         edit->setGeometry(geometry);
         edit->setText(caption);
+        // It takes no typing, and looks so, as the system draws such a field: on the window's colour.
+        QPalette colours = edit->palette();
+        colours.setColor(QPalette::Base, parent->palette().color(QPalette::Window));
+        edit->setPalette(colours);
+        edit->setToolTip(FromUtf8(FormDesign::FolderFieldHint));
         return edit;
     }
     case ControlKind::CheckListBox: {
@@ -123,7 +121,7 @@ void TForm1::CreateControls() {
     const FormDesign::Size minimum = FormDesign::MinimumClientSize();
     setMinimumSize(minimum.width, minimum.height);
 
-    std::array<QWidget*, FormDesign::ControlCount> controls{};
+    std::array<QWidget*, FormDesign::ControlCount>& controls = m_controls;
     for (const ControlDesign& design : FormDesign::Controls()) {
         QWidget* control = MakeControl(this, design);
         control->setObjectName(FromUtf8(design.name));
@@ -168,6 +166,32 @@ void TForm1::CreateControls() {
 
     m_errors = new ErrorReporter(this);
     m_placement = new WindowPlacement(*this);
+    LayoutControls();
+}
+
+void TForm1::LayoutControls() {
+    const FormDesign::Size extra{
+        width() - (FormDesign::Width - 2 * WindowPlacement::FrameWidth),
+        height() - (FormDesign::Height - WindowPlacement::TitleHeight - WindowPlacement::FrameWidth)};
+    const auto place = [&extra](FormDesign::Control control) {
+        return FormDesign::Place(control, FormDesign::DesignedPlace(control), extra);
+    };
+    for (const ControlDesign& design : FormDesign::Controls()) {
+        QWidget* control = m_controls[static_cast<std::size_t>(design.control)];
+        const FormDesign::Rect rect = place(design.control);
+        if (design.kind == ControlKind::Label) {
+            auto* label = static_cast<CaptionLabel*>(control);
+            label->move(rect.left, rect.top);
+            label->SetRoomEnd(place(FormDesign::LabelBound(design.control)).Right());
+        } else {
+            control->setGeometry(rect.left, rect.top, rect.width, rect.height);
+        }
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutControls();
 }
 
 void TForm1::BringToFront() {
@@ -215,14 +239,24 @@ QListWidget* TForm1::Box(FileList list) const {
     return list == FileList::Device ? PDAFileCLB : PCFilesCLB;
 }
 
-void TForm1::SetCaption(Caption label, std::string_view text) {
-    QLabel* target = Lbl_LastRoute;
-    if (label == Caption::DevicePath) {
-        target = Lbl_TomTomTPfad;
-    } else if (label == Caption::Connection) {
-        target = Lbl_PDAConnect;
+CaptionLabel* TForm1::LabelOf(Caption label) const {
+    switch (label) {
+    case Caption::DevicePath:
+        return Lbl_TomTomTPfad;
+    case Caption::Connection:
+        return Lbl_PDAConnect;
+    case Caption::LastRoute:
+        return Lbl_LastRoute;
     }
-    SetLabelCaption(target, FromBytes(text));
+    return Lbl_LastRoute;
+}
+
+void TForm1::SetCaption(Caption label, std::string_view text) {
+    LabelOf(label)->SetCaption(FromBytes(text));
+}
+
+void TForm1::SetCaptionToolTip(Caption label, std::string_view text) {
+    LabelOf(label)->SetGivenToolTip(FromBytes(text));
 }
 
 void TForm1::SetNoticeVisible(bool visible) {

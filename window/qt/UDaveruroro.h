@@ -1,13 +1,15 @@
 #pragma once
 
+#include "window/FormDesign.h"
 #include "window/FormFace.h"
 #include "window/FormLogic.h"
+#include "window/qt/CaptionLabel.h"
 
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 
 namespace kalmo {
 
@@ -28,19 +30,19 @@ public:
     ~TForm1() override;
 
     QTimer* Ti_Auswertung;
-    QLabel* Lbl_TomTomTPfad;
-    QLabel* Lbl_PDAConnect;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
+    CaptionLabel* Lbl_TomTomTPfad;
+    CaptionLabel* Lbl_PDAConnect;
+    CaptionLabel* Label3;
+    CaptionLabel* Label4;
+    CaptionLabel* Label5;
     DirectoryEdit* CB_DaveruroroPfad;
-    QLabel* Lbl_DirChange;
-    QLabel* Label7;
-    QLabel* Lbl_LastRoute;
+    CaptionLabel* Lbl_DirChange;
+    CaptionLabel* Label7;
+    CaptionLabel* Lbl_LastRoute;
     QListWidget* PDAFileCLB;
     QListWidget* PCFilesCLB;
-    QLabel* Label9;
-    QLabel* Label10;
+    CaptionLabel* Label9;
+    CaptionLabel* Label10;
     QPushButton* Bt_ClrFiles;
 
     FormLogic& Logic() { return m_logic; }
@@ -50,6 +52,7 @@ public:
 
     // FormFace
     void SetCaption(Caption label, std::string_view text) override;
+    void SetCaptionToolTip(Caption label, std::string_view text) override;
     void SetNoticeVisible(bool visible) override;
     void ShowFolder(std::string_view text) override;
     bool ItemChecked(FileList list, int index) const override;
@@ -66,12 +69,17 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
+    // Every control in its place for the window's size (FormDesign::Place).
+    void LayoutControls();
+    CaptionLabel* LabelOf(Caption label) const;
     void Browse();
     QListWidget* Box(FileList list) const;
 
+    std::array<QWidget*, FormDesign::ControlCount> m_controls{};
     ErrorReporter* m_errors;
     WindowPlacement* m_placement;
     // Its constructor makes no call to this face, so it may be made before the controls.

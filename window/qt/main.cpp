@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "settings/IniFileStorage.h"
 #include "settings/SettingsLocation.h"
+#include "window/qt/QtTranslation.h"
 #include "window/qt/SignalCloser.h"
 #include "window/qt/SingleInstance.h"
 #include "window/qt/UDaveruroro.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
     char* qtArguments[] = {argc > 0 ? argv[0] : name, nullptr};
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, qtArguments);
+    kalmo::InstallQtTranslation(application);
 
     // Installed into the system, the program keeps its settings in the user's home (and its desktop entry
     // names the window for the task bar); run from a folder of its own, beside itself.

@@ -66,11 +66,20 @@ void MeasureAll(HWND list, Widths& widths) {
     ApplyWidths(list, widths);
 }
 
-// The check box of an entry: a square as high as the entry, at its left end.
-RECT CheckBoxRect(const RECT& entry, UINT dpi) {
-    const int height = entry.bottom - entry.top;
-    const int side = std::min(Scale(FormDesign::ItemHeight, dpi), height);
+// The column of an entry's check box, at its left end: as wide as an entry is designed high.
+RECT CheckColumn(const RECT& entry, UINT dpi) {
     const int left = entry.left + Scale(1, dpi);
+    return {left, entry.top, left + Scale(FormDesign::ItemHeight, dpi), entry.bottom};
+}
+
+// The check box of an entry: a square in the middle of its column, a pixel (at 96 dots per inch) less high
+// than the entry above and below, so that the boxes of neighbouring entries stay apart.
+RECT CheckBoxRect(const RECT& entry, UINT dpi) {
+    const RECT column = CheckColumn(entry, dpi);
+    const int height = entry.bottom - entry.top;
+    const int width = column.right - column.left;
+    const int side = std::max(1, std::min(width, height) - 2 * Scale(1, dpi));
+    const int left = column.left + (width - side) / 2;
     const int top = entry.top + (height - side) / 2;
     return {left, top, left + side, top + side};
 }
@@ -100,9 +109,9 @@ int CheckBoxHit(HWND list, LPARAM position) {
         LB_ERR) {
         return -1;
     }
-    const RECT box = CheckBoxRect(entry, WindowDpi(list));
+    const RECT column = CheckColumn(entry, WindowDpi(list));
     const POINT point = {GET_X_LPARAM(position), GET_Y_LPARAM(position)};
-    return point.x < box.right + 1 && ::PtInRect(&entry, point) ? index : -1;
+    return point.x < column.right + 1 && ::PtInRect(&entry, point) ? index : -1;
 }
 
 LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -231,7 +240,7 @@ void Draw(const DRAWITEMSTRUCT& item, UINT dpi) {
     DrawCheckBox(item.hwndItem, dc, box, item.itemData != 0);
 
     RECT text = item.rcItem;
-    text.left = box.right + Scale(2, dpi);
+    text.left = CheckColumn(item.rcItem, dpi).right + Scale(2, dpi);
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     ::FillRect(dc, &text, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     const auto length = ::SendMessageW(item.hwndItem, LB_GETTEXTLEN, index, 0);

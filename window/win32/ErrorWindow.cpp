@@ -16,6 +16,21 @@ constexpr int IconSide = 32;
 constexpr int ButtonWidth = 88;
 constexpr int ButtonHeight = 25;
 
+// The error window's class, registered at the first error window.
+ATOM ErrorWindowClass(HINSTANCE instance) {
+    static const ATOM registered = [instance] {
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.hInstance = instance;
+        windowClass.lpszClassName = ErrorWindowClassName;
+        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.hIcon = ::LoadIconW(nullptr, IDI_ERROR);
+        return WindowBase::RegisterWindowClass(windowClass);
+    }();
+    return registered;
+}
+
 } // namespace
 
 ErrorWindow::ErrorWindow(HINSTANCE instance, HWND owner) : m_instance(instance), m_owner(owner) {}
@@ -24,13 +39,6 @@ bool ErrorWindow::Create() {
     if (Handle() != nullptr) {
         return true;
     }
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.hInstance = m_instance;
-    windowClass.lpszClassName = ErrorWindowClassName;
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.hIcon = ::LoadIconW(nullptr, IDI_ERROR);
     m_dpi = WindowDpi(m_owner);
     // Centred on the main window.
     RECT owner = {};
@@ -40,9 +48,9 @@ bool ErrorWindow::Create() {
     const int left = (owner.left + owner.right - width) / 2;
     const int top = (owner.top + owner.bottom - height) / 2;
     const RECT outer = {left, top, left + width, top + height};
-    if (!CreateWindowObject(windowClass, ToScreenText(FormDesign::ErrorWindowCaption).c_str(),
-                            WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), WS_EX_DLGMODALFRAME,
-                            outer, m_owner)) {
+    if (!CreateWindowObject(
+            ErrorWindowClass(m_instance), m_instance, ToScreenText(FormDesign::ErrorWindowCaption).c_str(),
+            WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), WS_EX_DLGMODALFRAME, outer, m_owner)) {
         return false;
     }
     CreateChildren();

@@ -27,8 +27,8 @@ std::wstring TakeDroppedPath(HDROP drop) {
 
 } // namespace
 
-HWND FolderEdit::Create(HWND parent, int id, HINSTANCE instance, Handlers handlers,
-                        const std::wstring& hint) {
+HWND FolderEdit::Create(HWND parent, int id, HINSTANCE instance, Handlers handlers, ToolTips& tips,
+                        const std::wstring& fieldHint, const std::wstring& buttonHint) {
     m_handlers = std::move(handlers);
     // The button lies on the edit's right end as a sibling above it; the edit leaves that part to it.
     m_edit = ::CreateWindowExW(
@@ -49,23 +49,8 @@ HWND FolderEdit::Create(HWND parent, int id, HINSTANCE instance, Handlers handle
         ::SetWindowLongPtrW(m_button, GWL_STYLE, ::GetWindowLongPtrW(m_button, GWL_STYLE) | BS_ICON);
         ::SendMessageW(m_button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_folderIcon.Get()));
     }
-    if (m_button != nullptr) {
-        INITCOMMONCONTROLSEX tooltips = {sizeof tooltips, ICC_BAR_CLASSES};
-        ::InitCommonControlsEx(&tooltips);
-        m_tooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent,
-                                      nullptr, instance, nullptr);
-    }
-    if (m_tooltip != nullptr) {
-        TTTOOLINFOW tool = {};
-        tool.cbSize = sizeof tool;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = parent;
-        tool.uId = reinterpret_cast<UINT_PTR>(m_button);
-        // The tooltip keeps a copy of the text.
-        tool.lpszText = const_cast<wchar_t*>(hint.c_str());
-        ::SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
+    tips.Add(m_edit, fieldHint);
+    tips.Add(m_button, buttonHint);
     ::SetWindowSubclass(m_edit, EditProcedure, SubclassId, reinterpret_cast<DWORD_PTR>(this));
     if (m_button != nullptr) {
         ::SetWindowSubclass(m_button, ButtonProcedure, SubclassId, reinterpret_cast<DWORD_PTR>(this));

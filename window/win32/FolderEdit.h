@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/win32/OwnedHandles.h"
+#include "window/win32/ToolTips.h"
 
 #include <functional>
 #include <string>
@@ -8,7 +9,8 @@
 
 namespace kalmo::win32 {
 
-// The route folder field: a read-only edit that shows a folder picked, never typed. A button at its right end
+// The route folder field: a read-only edit, drawn as the system draws one, that shows a folder picked, never
+// typed. A button at its right end
 // (a tab stop of its own, whose tooltip tells of Alt+Down) or Alt+Down while the field has the focus asks for
 // the folder browser; a file or folder dropped on it from the shell is handed on as its path. What the
 // browser and a drop change is the owner's business.
@@ -26,9 +28,10 @@ public:
     FolderEdit(const FolderEdit&) = delete;
     FolderEdit& operator=(const FolderEdit&) = delete;
 
-    // The edit as a child of parent, its button with the tooltip hint. The object must stay where it is while
-    // the edit exists.
-    HWND Create(HWND parent, int id, HINSTANCE instance, Handlers handlers, const std::wstring& hint);
+    // The edit as a child of parent, its button, and their tooltips (the field's says that it takes no
+    // typing). The object must stay where it is while the edit exists.
+    HWND Create(HWND parent, int id, HINSTANCE instance, Handlers handlers, ToolTips& tips,
+                const std::wstring& fieldHint, const std::wstring& buttonHint);
     HWND Edit() const { return m_edit; }
     HWND Button() const { return m_button; }
     // The button was clicked.
@@ -44,8 +47,6 @@ private:
 
     HWND m_edit = nullptr;
     HWND m_button = nullptr;
-    // Owned by the parent's window, which destroys it with itself.
-    HWND m_tooltip = nullptr;
     OwnedIcon m_folderIcon;
     Handlers m_handlers;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/ConsoleText.h"
 #include "platform/Utf8.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 

@@ -3,6 +3,7 @@
 #include "window/FolderMessages.h"
 #include "window/FormLogic.h"
 #include "window/win32/CheckListBox.h"
+#include "window/win32/ColonLabel.h"
 #include "window/win32/ControlIds.h"
 #include "window/win32/FolderBrowser.h"
 #include "window/win32/Layout.h"
@@ -33,16 +34,20 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
-int LabelId(FormFace::Caption label) {
+FormDesign::Control FormControl(FormFace::Caption label) {
     switch (label) {
     case FormFace::Caption::DevicePath:
-        return IdDevicePathLabel;
+        return FormDesign::Control::Lbl_TomTomTPfad;
     case FormFace::Caption::Connection:
-        return IdConnectionLabel;
+        return FormDesign::Control::Lbl_PDAConnect;
     case FormFace::Caption::LastRoute:
-        return IdLastRouteLabel;
+        return FormDesign::Control::Lbl_LastRoute;
     }
-    return IdLastRouteLabel;
+    return FormDesign::Control::Lbl_LastRoute;
+}
+
+int LabelId(FormFace::Caption label) {
+    return ControlId(FormControl(label));
 }
 
 FormFace::Placement FromSystem(const WINDOWPLACEMENT& system) {
@@ -56,24 +61,32 @@ FormFace::Placement FromSystem(const WINDOWPLACEMENT& system) {
     return placement;
 }
 
+// The main window's class, registered at the first window.
+ATOM FormClass(HINSTANCE instance) {
+    static const ATOM registered = [instance] {
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.hInstance = instance;
+        windowClass.lpszClassName = FormClassName;
+        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_KALMO));
+        windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_KALMO),
+                                                              IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                                              ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+        return win32::WindowBase::RegisterWindowClass(windowClass);
+    }();
+    return registered;
+}
+
 } // namespace
 
 TForm1::TForm1(HINSTANCE instance, IniFileStorage& settings) : m_instance(instance) {
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = FormClassName;
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_KALMO));
-    windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_KALMO), IMAGE_ICON,
-                                                          ::GetSystemMetrics(SM_CXSMICON),
-                                                          ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     // At the top-left corner of the screen, 576 x 620 at 96 dots per inch; the stored placement may move it
     // before it becomes visible.
     const UINT systemDpi = SystemDpi();
     const RECT outer = {0, 0, Scale(FormDesign::Width, systemDpi), Scale(FormDesign::Height, systemDpi)};
-    if (!CreateWindowObject(windowClass, ToScreenText(FormDesign::Caption).c_str(),
+    if (!CreateWindowObject(FormClass(instance), instance, ToScreenText(FormDesign::Caption).c_str(),
                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, outer, nullptr)) {
         throw std::runtime_error("Das Hauptfenster kann nicht angelegt werden.");
     }
@@ -102,17 +115,26 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
     const HWND form = Handle();
+    m_tips.Create(form, m_instance);
     for (const FormDesign::ControlDesign& design : FormDesign::Controls()) {
         const int id = ControlId(design.control);
         const std::wstring caption = ToScreenText(design.caption);
         switch (design.kind) {
         case FormDesign::ControlKind::Label:
-            ::CreateWindowExW(0, WC_STATICW, caption.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+            // A caption that names a value is drawn by its owner (ColonLabel). Any other ends in "…" where it
+            // is longer than its room, and takes the mouse (SS_NOTIFY), so that its tooltip can show it
+            // whole.
+            ::CreateWindowExW(0, WC_STATICW, caption.c_str(),
+                              FormDesign::IsColonCaption(design.caption)
+                                  ? ColonLabel::Style
+                                  : WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS |
+                                        SS_NOTIFY,
                               0, 0, 0, 0, form, ControlMenu(id), m_instance, nullptr);
             break;
         case FormDesign::ControlKind::FolderEdit:
             m_folderEdit.Create(form, id, m_instance,
                                 {[this] { Browse(); }, [this](const std::wstring& path) { Dropped(path); }},
+                                m_tips, ToScreenText(FormDesign::FolderFieldHint),
                                 ToScreenText(FormDesign::FolderButtonHint));
             ::SetWindowTextW(m_folderEdit.Edit(), caption.c_str());
             break;
@@ -126,16 +148,34 @@ void TForm1::CreateControls() {
             break;
         }
     }
+    for (const Caption label : {Caption::DevicePath, Caption::Connection, Caption::LastRoute}) {
+        m_tips.Add(Control(LabelId(label)), L"");
+    }
 }
 
 void TForm1::ApplyDpi() {
     OwnedFont font(CreateFormFont(m_dpi));
+    SetControlFonts(Handle(), m_dpi, font.Get());
     LayoutControls(Handle(), m_dpi, font.Get());
     if (const HWND button = m_folderEdit.Button()) {
         ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
     }
     // The controls use the new font from here on: the old one can go.
     m_font = std::move(font);
+    UpdateLabelTips();
+}
+
+void TForm1::UpdateLabelTips() {
+    for (const Caption label : {Caption::DevicePath, Caption::Connection, Caption::LastRoute}) {
+        const HWND control = Control(LabelId(label));
+        if (control == nullptr) {
+            continue;
+        }
+        const std::string tip =
+            FormDesign::LabelToolTip(ToUtf8(WindowText(control)), CaptionCut(control, m_font.Get()),
+                                     ToUtf8(m_givenTips[static_cast<std::size_t>(label)]));
+        m_tips.SetText(control, ToScreenText(tip));
+    }
 }
 
 HWND TForm1::Control(int id) const {
@@ -234,11 +274,17 @@ void TForm1::SetCaption(Caption label, std::string_view text) {
     const std::wstring caption = ToScreenText(text);
     if (WindowText(control) != caption) {
         ::SetWindowTextW(control, caption.c_str());
-        FitLabel(control, m_dpi, m_font.Get());
+        FitLabel(control, m_dpi, m_font.Get(), LabelRoomEnd(Handle(), m_dpi, FormControl(label)));
         // The static control paints its new caption at once, within its old width; widened afterwards, only
         // the new part would be painted, and the rest keeps pixels of both captions. It is painted whole.
         ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+        UpdateLabelTips();
     }
+}
+
+void TForm1::SetCaptionToolTip(Caption label, std::string_view text) {
+    m_givenTips[static_cast<std::size_t>(label)] = ToScreenText(text);
+    UpdateLabelTips();
 }
 
 void TForm1::SetNoticeVisible(bool visible) {
@@ -406,8 +452,11 @@ void TForm1::BringToFront() {
     if (::IsIconic(Handle())) {
         ::ShowWindow(Handle(), SW_RESTORE);
     }
-    // While the folder browser or a message box is open, that is what the user has to answer first.
-    ::SetForegroundWindow(::GetLastActivePopup(Handle()));
+    // While the folder browser or a message box is open, that is what the user has to answer first. Made the
+    // foreground window, a window may still lie below another (under Wine): it is raised as well.
+    const HWND front = ::GetLastActivePopup(Handle());
+    ::BringWindowToTop(front);
+    ::SetForegroundWindow(front);
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -445,15 +494,17 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             CheckListBox::Draw(*item, m_dpi);
             return TRUE;
         }
+        if (item->CtlType == ODT_STATIC) {
+            ColonLabel::Draw(*item);
+            return TRUE;
+        }
         break;
     }
-    case WM_CTLCOLORSTATIC:
-        // The read-only folder field keeps the colour of a text field; the labels take the window's.
-        if (reinterpret_cast<HWND>(lParam) == m_folderEdit.Edit()) {
-            const auto dc = reinterpret_cast<HDC>(wParam);
-            ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-            ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
-            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+    case WM_SIZE:
+        // A larger window gives its room to the lists and the captions.
+        if (wParam != SIZE_MINIMIZED && m_font) {
+            LayoutControls(Handle(), m_dpi, m_font.Get());
+            UpdateLabelTips();
         }
         break;
     case WM_DPICHANGED: {

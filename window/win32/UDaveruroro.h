@@ -4,8 +4,10 @@
 #include "window/win32/ErrorWindow.h"
 #include "window/win32/FolderEdit.h"
 #include "window/win32/OwnedHandles.h"
+#include "window/win32/ToolTips.h"
 #include "window/win32/WindowBase.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,7 @@ public:
 
     // What the logic tells the window.
     void SetCaption(Caption label, std::string_view text) override;
+    void SetCaptionToolTip(Caption label, std::string_view text) override;
     void SetNoticeVisible(bool visible) override;
     void ShowFolder(std::string_view text) override;
     bool ItemChecked(FileList list, int index) const override;
@@ -65,6 +68,8 @@ private:
     void CreateControls();
     // A new font for the window's resolution, and every control in its place for it.
     void ApplyDpi();
+    // The labels' tooltips for their captions now: the whole caption where it is cut, and the logic's own.
+    void UpdateLabelTips();
     HWND ListOf(FileList list) const;
     void Browse();
     void Dropped(const std::wstring& path);
@@ -85,7 +90,10 @@ private:
     HINSTANCE m_instance;
     UINT m_dpi = 96;
     win32::OwnedFont m_font;
+    win32::ToolTips m_tips;
     win32::FolderEdit m_folderEdit;
+    // The tooltips the logic gave the labels of Caption, for the screen.
+    std::array<std::wstring, 3> m_givenTips;
     std::unique_ptr<win32::ErrorWindow> m_errors;
     std::unique_ptr<FormLogic> m_logic;
     WindowState m_state = WindowState::Normal;

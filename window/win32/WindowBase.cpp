@@ -13,20 +13,18 @@ WindowBase::~WindowBase() {
     }
 }
 
-bool WindowBase::CreateWindowObject(const WNDCLASSEXW& windowClass, const wchar_t* caption, DWORD style,
+ATOM WindowBase::RegisterWindowClass(WNDCLASSEXW windowClass) {
+    windowClass.lpfnWndProc = Procedure;
+    return ::RegisterClassExW(&windowClass);
+}
+
+bool WindowBase::CreateWindowObject(ATOM windowClass, HINSTANCE instance, const wchar_t* caption, DWORD style,
                                     DWORD exStyle, const RECT& outer, HWND owner) {
-    WNDCLASSEXW existing = {};
-    existing.cbSize = sizeof existing;
-    if (!::GetClassInfoExW(windowClass.hInstance, windowClass.lpszClassName, &existing)) {
-        WNDCLASSEXW registered = windowClass;
-        registered.lpfnWndProc = Procedure;
-        if (::RegisterClassExW(&registered) == 0) {
-            return false;
-        }
+    if (windowClass == 0) {
+        return false;
     }
-    ::CreateWindowExW(exStyle, windowClass.lpszClassName, caption, style, outer.left, outer.top,
-                      outer.right - outer.left, outer.bottom - outer.top, owner, nullptr,
-                      windowClass.hInstance, this);
+    ::CreateWindowExW(exStyle, MAKEINTATOM(windowClass), caption, style, outer.left, outer.top,
+                      outer.right - outer.left, outer.bottom - outer.top, owner, nullptr, instance, this);
     return m_window != nullptr;
 }
 

@@ -17,10 +17,13 @@ public:
 
     HWND Handle() const { return m_window; }
 
+    // Registers a class of window objects, with this base's window procedure; 0 when the system refuses. Each
+    // kind of window registers its class once per process, at its first window.
+    static ATOM RegisterWindowClass(WNDCLASSEXW windowClass);
+
 protected:
-    // Registers the class once per process (later calls find it registered) and creates the window. False
-    // when the system makes none.
-    bool CreateWindowObject(const WNDCLASSEXW& windowClass, const wchar_t* caption, DWORD style,
+    // Creates the window, of a class registered by RegisterWindowClass. False when the system makes none.
+    bool CreateWindowObject(ATOM windowClass, HINSTANCE instance, const wchar_t* caption, DWORD style,
                             DWORD exStyle, const RECT& outer, HWND owner);
     // Every message of the window; the default hands it to DefWindowProcW.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);

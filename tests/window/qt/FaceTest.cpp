@@ -3,21 +3,28 @@
 
 #include "settings/IniContent.h"
 #include "tests/window/qt/QtFixture.h"
+#include "window/FormDesign.h"
 #include "window/qt/DirectoryEdit.h"
 #include "window/qt/ErrorReporter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 
 namespace kalmo::test {
@@ -75,6 +82,49 @@ TEST_F(FaceTest, ButtonAndAltDownOpenTheBrowserWhereTheLogicSaysAndAConfirmedFol
     EXPECT_EQ(Form().Logic().FolderText(), "/srv/touren");
     EXPECT_EQ(Form().CB_DaveruroroPfad->text(), "/srv/touren");
     EXPECT_TRUE(Form().Lbl_DirChange->isVisible());
+}
+
+// The folder dialog the user meets speaks German, as the program does, and opens at the folder in the field,
+// or in the user's own folder where the field names none.
+TEST_F(FaceTest, TheFolderDialogIsGermanAndOpensAtTheFieldsFolderElseAtHome) {
+    const TempFolder home("kalmo-home-");
+    const QByteArray homeBefore = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.Path().string()));
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    struct Seen {
+        QString title;
+        QString lookIn;
+        QString folder;
+        QString button;
+    };
+    const auto openDialog = [this] {
+        Seen seen;
+        QTimer::singleShot(0, [&seen] {
+            ASSERT_TRUE(
+                WaitUntilShown([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            seen.title = dialog->windowTitle();
+            if (const auto* lookIn = dialog->findChild<QLabel*>("lookInLabel")) {
+                seen.lookIn = lookIn->text();
+            }
+            seen.folder = dialog->directory().absolutePath();
+            if (const auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
+                seen.button = buttons->button(QDialogButtonBox::Cancel)->text();
+            }
+            dialog->reject();
+        });
+        Form().CB_DaveruroroPfad->BrowseAction()->trigger();
+        return seen;
+    };
+    const Seen atField = openDialog();
+    EXPECT_EQ(atField.title.toStdString(), "Verzeichnis suchen");
+    EXPECT_EQ(atField.lookIn.toStdString(), "Suchen in:");
+    EXPECT_EQ(atField.button.toStdString(), "Abbrechen");
+    EXPECT_EQ(atField.folder.toStdString(), RouteFolder().string());
+
+    Form().Logic().FolderChosen((RouteFolder() / "fehlt").string());
+    EXPECT_EQ(openDialog().folder.toStdString(), home.Path().string());
+    qputenv("HOME", homeBefore);
 }
 
 // Qt's folder dialog gives names as text: a Latin-1 name comes back with a replacement character in place of
@@ -174,6 +224,116 @@ TEST_F(FaceTest, AListScrollsSidewaysWhereANameIsWider) {
     Form().RemoveItem(FormFace::FileList::Pc, 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+}
+
+// The tooltip Qt shows for a widget when the mouse rests on it, or empty when it shows none.
+QString ShownToolTip(QWidget* widget) {
+    // The last tip goes first; what is pending then (a window becoming active, say) would hide the next one
+    // at once, and a tip that is gone but not yet deleted would take it with it.
+    QToolTip::hideText();
+    EXPECT_TRUE(WaitUntilShown([] { return !QToolTip::isVisible(); }));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QPoint inside(1, widget->height() / 2);
+    QHelpEvent event(QEvent::ToolTip, inside, widget->mapToGlobal(inside));
+    QApplication::sendEvent(widget, &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// What a label shows: its pixels against those of a plain label of the given text in its place.
+bool ShowsText(CaptionLabel* label, const QString& text) {
+    QLabel plain(text, label->parentWidget());
+    plain.setAlignment(label->alignment());
+    plain.setGeometry(label->geometry());
+    return label->grab().toImage() == plain.grab().toImage();
+}
+
+// A caption longer than its room ends in "…" at the right edge of the list below it, and the label's tooltip
+// shows it whole; beside it, or alone, the tooltip the logic gives the label.
+TEST_F(FaceTest, ALongCaptionIsCutWithAnEllipsisAndShownWholeInItsTooltip) {
+    Create();
+    Form().show();
+    CaptionLabel* label = Form().Lbl_LastRoute;
+    const int roomEnd = Form().PCFilesCLB->geometry().right() + 1;
+    const QString longPath = "/media/anna/TOMTOM/ITN/" + QString(80, 'x') + "/Lange Tour.itn";
+    Form().SetCaption(FormFace::Caption::LastRoute, longPath.toStdString());
+    EXPECT_EQ(label->text(), longPath);
+    EXPECT_EQ(label->geometry().right() + 1, roomEnd);
+    EXPECT_TRUE(label->IsCut());
+    EXPECT_TRUE(ShowsText(label, label->fontMetrics().elidedText(longPath, Qt::ElideRight, label->width())));
+    EXPECT_TRUE(
+        label->fontMetrics().elidedText(longPath, Qt::ElideRight, label->width()).endsWith(QChar(0x2026)));
+    EXPECT_EQ(ShownToolTip(label), longPath);
+
+    Form().SetCaptionToolTip(FormFace::Caption::LastRoute, "wartet auf den Navigator");
+    EXPECT_EQ(ShownToolTip(label), longPath + "\nwartet auf den Navigator");
+    Form().SetCaption(FormFace::Caption::LastRoute, "\\SD CARD\\ITN\\Route.itn");
+    EXPECT_EQ(ShownToolTip(label), "wartet auf den Navigator");
+    EXPECT_EQ(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    EXPECT_TRUE(ShowsText(label, label->text()));
+    Form().SetCaptionToolTip(FormFace::Caption::LastRoute, "");
+    EXPECT_EQ(ShownToolTip(label), "");
+
+    // The device folder's label too.
+    Form().SetCaption(FormFace::Caption::DevicePath, longPath.toStdString());
+    EXPECT_EQ(Form().Lbl_TomTomTPfad->geometry().right() + 1, roomEnd);
+    EXPECT_EQ(ShownToolTip(Form().Lbl_TomTomTPfad), longPath);
+}
+
+// A larger window gives its room to the lists and the captions, as the design places them; back at the
+// designed size every control is where it was.
+TEST_F(FaceTest, ALargerWindowGivesItsRoomToTheListsAndTheCaptions) {
+    Create();
+    Form().show();
+    std::vector<QRect> designed;
+    for (QObject* child : Form().children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isVisibleTo(&Form())) {
+            designed.push_back(widget->geometry());
+        }
+    }
+    const QString longPath = "/media/anna/TOMTOM/ITN/" + QString(80, 'x') + "/Lange Tour.itn";
+    Form().SetCaption(FormFace::Caption::LastRoute, longPath.toStdString());
+    const int cutAt = Form().Lbl_LastRoute->width();
+
+    Form().resize(560 + 241, 581 + 120);
+    ASSERT_TRUE(WaitUntilShown([this] { return Form().width() == 801; }));
+    const FormDesign::Size extra{241, 120};
+    for (const FormDesign::ControlDesign& design : FormDesign::Controls()) {
+        SCOPED_TRACE(design.name);
+        const FormDesign::Rect place =
+            FormDesign::Place(design.control, FormDesign::DesignedPlace(design.control), extra);
+        const QRect geometry =
+            Form().findChild<QWidget*>(QString::fromUtf8(design.name.data(), design.name.size()))->geometry();
+        EXPECT_EQ(geometry.topLeft(), QPoint(place.left, place.top));
+        if (design.kind != FormDesign::ControlKind::Label) {
+            EXPECT_EQ(geometry.size(), QSize(place.width, place.height));
+        }
+    }
+    EXPECT_EQ(Form().PCFilesCLB->geometry().right(), 528 + 241);
+    EXPECT_EQ(Form().Lbl_LastRoute->width(), cutAt + 241);
+    EXPECT_EQ(ShownToolTip(Form().Lbl_LastRoute), longPath);
+
+    Form().resize(560, 581);
+    Form().SetCaption(FormFace::Caption::LastRoute, "");
+    ASSERT_TRUE(WaitUntilShown([this] { return Form().width() == 560; }));
+    std::vector<QRect> back;
+    for (QObject* child : Form().children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isVisibleTo(&Form())) {
+            back.push_back(widget->geometry());
+        }
+    }
+    EXPECT_EQ(back, designed);
+}
+
+// The folder field takes no typing: it looks so, as the system draws such a field, and says how a folder is
+// picked.
+TEST_F(FaceTest, TheFolderFieldLooksReadOnlyAndSaysHowAFolderIsPicked) {
+    Create();
+    DirectoryEdit* edit = Form().CB_DaveruroroPfad;
+    EXPECT_EQ(edit->palette().color(QPalette::Base), Form().palette().color(QPalette::Window));
+    EXPECT_NE(edit->palette().color(QPalette::Base), Form().PCFilesCLB->palette().color(QPalette::Base));
+    EXPECT_EQ(ShownToolTip(edit).toStdString(), "Ordner mit der Schaltfläche rechts wählen (oder Alt+Unten)");
+    EXPECT_EQ(edit->BrowseAction()->toolTip().toStdString(), "Ordner wählen (Alt+Unten)");
 }
 
 TEST_F(FaceTest, AnErrorIsShownInItsOwnWindowAndRepeatsAreCounted) {

@@ -1,6 +1,8 @@
 // The window tests run in a QApplication. Test discovery lists the tests at build time, where there may be no
 // display at all: the list is answered before the application is created.
 
+#include "window/qt/QtTranslation.h"
+
 #include <QApplication>
 #include <clocale>
 #include <cstdlib>
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QApplication application(argc, argv);
+        // As the program does: Qt's own dialogs in German.
+        kalmo::InstallQtTranslation(application);
         result = RUN_ALL_TESTS();
     }
     if (!runtimeDir.empty()) {

@@ -11,10 +11,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <clocale>
 #include <cstdlib>
 
@@ -98,6 +102,55 @@ TEST_F(XcbTest, WindowIsShownDrawnAndDrivenByKeys) {
     EXPECT_EQ(image.pixelColor(5, 5), m_form->palette().color(QPalette::Button));
     if (const char* path = std::getenv("KALMO_SCREENSHOT")) {
         EXPECT_TRUE(image.save(path, "PNG")) << path;
+    }
+}
+
+// Enlarged, the window gives its room to the lists and the captions; a "Letzte Route" longer than its room
+// ends in "…", and the mouse resting on it shows it whole. With KALMO_SCREENSHOT_ENLARGED set, the screen
+// with the window and the tooltip is saved there as a PNG file.
+TEST_F(XcbTest, AnEnlargedWindowCutsALongRouteAndItsTooltipShowsItWhole) {
+    const std::string name = "Rundfahrt vom Bodensee durch den Schwarzwald und über die Schwäbische Alb nach "
+                             "Augsburg und zurück an den Ammersee";
+    for (const char* itinerary : {"Ulm-Augsburg.itn", "Bodensee.itn"}) {
+        WriteFile(DeviceFolder() / itinerary, "x");
+    }
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->resize(760, 640);
+    ASSERT_TRUE(WaitUntilShown([this] { return m_form->width() == 760; }));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute(name + ".txt", TwoWayPoints));
+    ASSERT_TRUE(WaitForConnection());
+    RunTick();
+    ASSERT_TRUE(WaitForDeviceFiles(3));
+    RunTick();
+    const QString lastRoute = QString::fromStdString("\\SD CARD\\ITN\\" + name + ".itn");
+    ASSERT_EQ(m_form->Lbl_LastRoute->text(), lastRoute);
+    EXPECT_TRUE(m_form->Lbl_LastRoute->IsCut());
+    EXPECT_EQ(m_form->Lbl_LastRoute->geometry().right(), m_form->PCFilesCLB->geometry().right());
+    EXPECT_EQ(m_form->PCFilesCLB->geometry().right(), 528 + 760 - 560);
+
+    const QPoint resting(m_form->Lbl_LastRoute->width() * 2 / 3, m_form->Lbl_LastRoute->height() / 2);
+    QTest::mouseMove(m_form->Lbl_LastRoute, resting);
+    QHelpEvent hover(QEvent::ToolTip, resting, m_form->Lbl_LastRoute->mapToGlobal(resting));
+    QApplication::sendEvent(m_form->Lbl_LastRoute, &hover);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(WaitUntilShown([&tip] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible()) {
+                tip = widget;
+            }
+        }
+        return tip != nullptr && QTest::qWaitForWindowExposed(tip);
+    }));
+    EXPECT_EQ(QToolTip::text(), lastRoute);
+    QTest::qWait(100);
+    const QRect shown = m_form->frameGeometry().united(tip->frameGeometry());
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
+                              .toImage();
+    ASSERT_FALSE(screen.isNull());
+    if (const char* path = std::getenv("KALMO_SCREENSHOT_ENLARGED")) {
+        EXPECT_TRUE(screen.save(path, "PNG")) << path;
     }
 }
 

@@ -14,7 +14,9 @@
 #include "window/win32/ScreenText.h"
 #include "window/win32/UDaveruroro.h"
 
+#include <algorithm>
 #include <commctrl.h>
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,6 +26,8 @@ namespace kalmo::test {
 namespace {
 
 using namespace win32;
+using FormDesign::DesignedPlace;
+using FormDesign::LabelBound;
 namespace fs = std::filesystem;
 
 class FormTest : public ::testing::Test {
@@ -97,8 +101,16 @@ void ExpectLayout(const TForm1& form, UINT dpi) {
         EXPECT_EQ(rect.top, Scale(design.top, dpi));
         EXPECT_EQ(rect.bottom - rect.top, Scale(design.height, dpi));
         const int width = rect.right - rect.left;
-        if (design.kind == FormDesign::ControlKind::Label) {
-            EXPECT_EQ(width, std::max(Scale(FormDesign::EmptyLabelWidth, dpi), TextWidth(control)));
+        if (design.kind == FormDesign::ControlKind::Label && FormDesign::IsColonCaption(design.caption)) {
+            // Its colon in the column of all colons, before the values.
+            EXPECT_EQ(rect.right, RectInParent(form.Control(IdLabel3)).right);
+            EXPECT_GE(rect.right, Scale(FormDesign::ColonColumnEnd(), dpi));
+            EXPECT_LT(rect.right,
+                      Scale(FormDesign::Design(FormDesign::Control::CB_DaveruroroPfad).left, dpi));
+        } else if (design.kind == FormDesign::ControlKind::Label) {
+            const int roomEnd = Scale(DesignedPlace(LabelBound(design.control)).Right(), dpi);
+            EXPECT_EQ(width, std::max(Scale(FormDesign::EmptyLabelWidth, dpi),
+                                      std::min(TextWidth(control), roomEnd - static_cast<int>(rect.left))));
         } else {
             EXPECT_EQ(width, Scale(design.width, dpi));
         }
@@ -276,13 +288,12 @@ TEST_F(FormTest, TheFocusStartsOnTheFolderFieldFollowsTheTabOrderAndIsKept) {
     EXPECT_EQ(::GetFocus(), Control(IdPcList));
 }
 
-// The folder button says what it does, and that Alt+Down does the same.
-TEST_F(FormTest, TheFolderButtonHasATooltip) {
-    Open();
+// The text of the tooltip that control of form shows, from the window's tooltip window.
+std::wstring ToolTipOf(HWND form, HWND control) {
     struct Search {
         HWND owner;
         HWND tooltip;
-    } search{m_form->Handle(), nullptr};
+    } search{form, nullptr};
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
         [](HWND window, LPARAM data) {
@@ -297,15 +308,37 @@ TEST_F(FormTest, TheFolderButtonHasATooltip) {
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
-    ASSERT_NE(search.tooltip, nullptr);
-    wchar_t text[128] = {};
+    EXPECT_NE(search.tooltip, nullptr);
+    wchar_t text[1024] = {};
     TTTOOLINFOW tool = {};
     tool.cbSize = sizeof tool;
-    tool.hwnd = m_form->Handle();
-    tool.uId = reinterpret_cast<UINT_PTR>(Control(IdFolderButton));
+    tool.hwnd = form;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
     tool.lpszText = text;
     ::SendMessageW(search.tooltip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
-    EXPECT_STREQ(text, L"Ordner w\u00e4hlen (Alt+Unten)");
+    return text;
+}
+
+// The folder button says what it does, and that Alt+Down does the same; the field, which takes no typing,
+// looks so (drawn as the system draws a read-only field, on the window's colour) and says how a folder is
+// picked.
+TEST_F(FormTest, TheFolderFieldLooksReadOnlyAndItAndItsButtonSayHowAFolderIsPicked) {
+    Open();
+    ::ShowWindow(m_form->Handle(), SW_SHOWNORMAL);
+    ::UpdateWindow(m_form->Handle());
+    EXPECT_EQ(ToolTipOf(m_form->Handle(), Control(IdFolderButton)), L"Ordner w\u00e4hlen (Alt+Unten)");
+    EXPECT_EQ(ToolTipOf(m_form->Handle(), Control(IdFolderEdit)),
+              L"Ordner mit der Schaltfl\u00e4che rechts w\u00e4hlen (oder Alt+Unten)");
+    // A pixel inside the field, right of its text and left of its button.
+    RECT field = {};
+    ::GetWindowRect(Control(IdFolderEdit), &field);
+    const LONG x = field.left + (field.right - field.left) * 3 / 4;
+    const LONG y = (field.top + field.bottom) / 2;
+    std::vector<BYTE> pixel;
+    ASSERT_TRUE(CopyScreen({x, y, x + 1, y + 1}, pixel));
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(RGB(pixel[2], pixel[1], pixel[0]), face);
+    ASSERT_NE(face, ::GetSysColor(COLOR_WINDOW));
 }
 
 // A name wider than its list can be scrolled to; once no name is too wide, the scroll bar goes.
@@ -477,6 +510,174 @@ TEST_F(FormTest, ALabelShowsItsWholeCaptionAfterEveryChange) {
         ::RedrawWindow(m_form->Handle(), nullptr, nullptr,
                        RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         EXPECT_TRUE(shown == ShownPixels(label)) << "the label shows what a fresh paint does not";
+    }
+}
+
+// The window at the system's resolution, whatever it is: scripts/test-windows.sh runs these at 96 dots per
+// inch and again at 144 (Wine's LogPixels).
+class ScaledFormTest : public FormTest {
+protected:
+    // Shown without the logic's start: no tick sets a caption meanwhile.
+    void OpenShown() {
+        Open();
+        m_dpi = WindowDpi(m_form->Handle());
+        ::ShowWindow(m_form->Handle(), SW_SHOWNORMAL);
+        ::UpdateWindow(m_form->Handle());
+    }
+    // Which rows of the screen inside rect hold a pixel of another colour than background.
+    static std::vector<bool> RowsWithout(const RECT& rect, COLORREF background) {
+        std::vector<BYTE> pixels;
+        EXPECT_TRUE(CopyScreen(rect, pixels));
+        const LONG width = rect.right - rect.left;
+        std::vector<bool> rows(static_cast<std::size_t>(rect.bottom - rect.top), false);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            for (LONG x = 0; x < width; ++x) {
+                const BYTE* pixel =
+                    &pixels[(row * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+                rows[row] = rows[row] || RGB(pixel[2], pixel[1], pixel[0]) != background;
+            }
+        }
+        return rows;
+    }
+    UINT m_dpi = 96;
+};
+
+const std::string LongRoute = "\\SD CARD\\ITN\\Rundfahrt vom Bodensee durch den Schwarzwald und \xfc"
+                              "ber die "
+                              "Schw\xe4"
+                              "bische Alb nach Augsburg und zur\xfc"
+                              "ck an den Ammersee.itn";
+
+// A caption longer than its room ends in "…" at the right edge of the list below it, and the label's tooltip
+// shows it whole; with it, or alone, the tooltip the logic gives the label.
+TEST_F(ScaledFormTest, ALongCaptionIsCutWithAnEllipsisAndItsTooltipShowsItWhole) {
+    OpenShown();
+    const HWND label = Control(IdLastRouteLabel);
+    const int roomEnd = Scale(DesignedPlace(FormDesign::Control::PCFilesCLB).Right(), m_dpi);
+    const std::wstring whole = ToSystemText(LongRoute);
+    m_form->SetCaption(FormFace::Caption::LastRoute, LongRoute);
+    EXPECT_EQ(WindowText(label), whole);
+    EXPECT_EQ(RectInParent(label).right, roomEnd);
+    EXPECT_GT(TextWidth(label), roomEnd - RectInParent(label).left);
+    EXPECT_EQ(::GetWindowLongW(label, GWL_STYLE) & SS_ELLIPSISMASK, SS_ENDELLIPSIS);
+    EXPECT_EQ(ToolTipOf(m_form->Handle(), label), whole);
+    m_form->SetCaptionToolTip(FormFace::Caption::LastRoute, "wartet auf den Navigator");
+    EXPECT_EQ(ToolTipOf(m_form->Handle(), label), whole + L"\nwartet auf den Navigator");
+
+    m_form->SetCaption(FormFace::Caption::LastRoute, "\\SD CARD\\ITN\\Route.itn");
+    EXPECT_EQ(RectInParent(label).right - RectInParent(label).left, TextWidth(label));
+    EXPECT_EQ(ToolTipOf(m_form->Handle(), label), L"wartet auf den Navigator");
+    m_form->SetCaptionToolTip(FormFace::Caption::LastRoute, "");
+    EXPECT_EQ(ToolTipOf(m_form->Handle(), label), L"");
+
+    // The device folder's label too.
+    m_form->SetCaption(FormFace::Caption::DevicePath, LongRoute);
+    EXPECT_EQ(RectInParent(Control(IdDevicePathLabel)).right, roomEnd);
+    EXPECT_EQ(ToolTipOf(m_form->Handle(), Control(IdDevicePathLabel)), whole);
+}
+
+// A larger window gives its room to the lists and the captions, as the design places them; back at its
+// designed size every control is where the design puts it.
+TEST_F(ScaledFormTest, ALargerWindowGivesItsRoomToTheListsAndTheCaptions) {
+    OpenShown();
+    m_form->SetCaption(FormFace::Caption::LastRoute, LongRoute);
+    RECT outer = {};
+    ::GetWindowRect(m_form->Handle(), &outer);
+    const FormDesign::Size extra{241, 60};
+    ::SetWindowPos(m_form->Handle(), nullptr, 0, 0, outer.right - outer.left + extra.width,
+                   outer.bottom - outer.top + extra.height, SWP_NOMOVE | SWP_NOZORDER);
+    for (const FormDesign::ControlDesign& design : FormDesign::Controls()) {
+        SCOPED_TRACE(design.name);
+        const FormDesign::Rect place = PlaceFor(design.control, m_dpi, extra);
+        const RECT rect = RectInParent(Control(ControlId(design.control)));
+        EXPECT_EQ(rect.left, place.left);
+        EXPECT_EQ(rect.top, place.top);
+        if (design.kind != FormDesign::ControlKind::Label) {
+            EXPECT_EQ(rect.right, place.Right());
+            EXPECT_EQ(rect.bottom, place.top + place.height);
+        }
+    }
+    EXPECT_EQ(RectInParent(Control(IdLastRouteLabel)).right, RectInParent(Control(IdPcList)).right);
+    EXPECT_EQ(ToolTipOf(m_form->Handle(), Control(IdLastRouteLabel)), ToSystemText(LongRoute));
+
+    m_form->SetCaption(FormFace::Caption::LastRoute, "");
+    ::SetWindowPos(m_form->Handle(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    ExpectLayout(*m_form, m_dpi);
+}
+
+// The check boxes of entries one below the other are drawn apart, not touching.
+TEST_F(ScaledFormTest, TheCheckBoxesOfNeighbouringEntriesStayApart) {
+    OpenShown();
+    for (const char* name : {"Ammersee.txt", "Bodensee.txt"}) {
+        m_form->AddItem(FormFace::FileList::Pc, name);
+    }
+    ::UpdateWindow(m_form->Handle());
+    const HWND list = Control(IdPcList);
+    RECT first = {};
+    RECT second = {};
+    ::SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    ::SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    // The column of the check boxes, both entries high, on the screen.
+    RECT column = {first.left, first.top, first.left + Scale(1 + FormDesign::ItemHeight, m_dpi),
+                   second.bottom};
+    ::MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&column), 2);
+    const std::vector<bool> rows = RowsWithout(column, ::GetSysColor(COLOR_WINDOW));
+    // Box, then a row of nothing but the list's colour, then the next box.
+    const auto firstBox = std::find(rows.begin(), rows.end(), true);
+    const auto gap = std::find(firstBox, rows.end(), false);
+    const auto secondBox = std::find(gap, rows.end(), true);
+    EXPECT_NE(secondBox, rows.end()) << "the boxes of the two entries touch";
+}
+
+// The captions that name the value beside them end in colons one below the other.
+TEST_F(ScaledFormTest, TheColonsOfTheCaptionsThatNameAValueLineUp) {
+    OpenShown();
+    std::vector<LONG> colonEnds;
+    for (const int id : {IdLabel5, IdLabel3, IdLabel4, IdLabel7}) {
+        RECT label = {};
+        ::GetWindowRect(Control(id), &label);
+        // The rightmost column of the label that holds a pixel of its text.
+        LONG end = label.left;
+        for (LONG x = label.left; x < label.right; ++x) {
+            const std::vector<bool> rows =
+                RowsWithout({x, label.top, x + 1, label.bottom}, ::GetSysColor(COLOR_BTNFACE));
+            if (std::find(rows.begin(), rows.end(), true) != rows.end()) {
+                end = x;
+            }
+        }
+        colonEnds.push_back(end);
+    }
+    EXPECT_EQ(colonEnds, std::vector<LONG>(4, colonEnds.front()));
+    EXPECT_EQ(WindowText(Control(IdLabel3)), L"Pocket PC          :");
+}
+
+// At 144 dots per inch (the second run of scripts/test-windows.sh) the window is the designed one, scaled.
+// With KALMO_SCREENSHOT_144 set, the window with its lists filled is saved there.
+TEST_F(ScaledFormTest, At144DotsPerInchTheWindowIsTheDesignedOneScaled) {
+    if (SystemDpi() != 144) {
+        GTEST_SKIP() << "the system runs at " << SystemDpi()
+                     << " dots per inch (Wine: LogPixels 144 for this)";
+    }
+    for (const char* name : {"Ammersee.txt", "Bodensee.txt", "Ulm-Augsburg.txt"}) {
+        WriteFileBytes(m_routes / name, "(1,2) bei X.\r\n");
+    }
+    for (const char* name : {"Alb-Runde.itn", "Schwarzwald.itn"}) {
+        WriteFileBytes(m_device / "SD CARD" / "ITN" / name, "1|2|X|2|\r\n");
+    }
+    Open();
+    m_form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return Count(IdPcList) == 3 && Count(IdDeviceList) == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return WindowText(Control(IdConnectionLabel)) == L"connected"; }));
+    ExpectLayout(*m_form, 144);
+    ::SendMessageW(Control(IdPcList), LB_SETITEMDATA, 1, 1);
+    m_form->SetCaption(FormFace::Caption::LastRoute, LongRoute);
+    ::RedrawWindow(m_form->Handle(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // What the redraw left for later (the frames of the controls under Wine) is drawn before the picture.
+    PumpUntil([] { return false; }, 300ms);
+    if (const char* screenshot = std::getenv("KALMO_SCREENSHOT_144")) {
+        EXPECT_TRUE(SaveWindowPng(m_form->Handle(), fs::path(screenshot).wstring()));
     }
 }
 

@@ -159,6 +159,41 @@ TEST_F(KalmoExeTest, CarriesRouteListsDeletesTickedFilesAndKeepsTheFolder) {
     EXPECT_EQ(kalmo.Wait(), 0);
 }
 
+// Whether window a lies above window b, both top-level windows.
+bool Above(HWND a, HWND b) {
+    for (HWND window = ::GetTopWindow(nullptr); window != nullptr;
+         window = ::GetWindow(window, GW_HWNDNEXT)) {
+        if (window == a || window == b) {
+            return window == a;
+        }
+    }
+    return false;
+}
+
+// The first window lies below another program's window that covers it (here one of the test's own, in front):
+// a second start brings it above that window, not only to the front of the keyboard.
+TEST_F(KalmoExeTest, ASecondStartRaisesTheFirstWindowAboveOneThatCoversIt) {
+    Process first(m_program / "Kalmo.exe", L"", m_program);
+    const HWND form = Start(first);
+    ASSERT_NE(form, nullptr);
+    RECT place = {};
+    ::GetWindowRect(form, &place);
+    const HWND cover =
+        ::CreateWindowExW(0, L"STATIC", L"Deckt", WS_POPUP | WS_VISIBLE | WS_BORDER, place.left, place.top,
+                          place.right - place.left, place.bottom - place.top, nullptr, nullptr,
+                          ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(cover, nullptr);
+    ::SetForegroundWindow(cover);
+    ASSERT_TRUE(PumpUntil([&] { return Above(cover, form); }));
+
+    Process second(m_program / "Kalmo.exe", L"", m_program);
+    EXPECT_EQ(second.Wait(10000), 0);
+    EXPECT_TRUE(PumpUntil([&] { return Above(form, cover); })) << "the first window stays below the cover";
+    ::DestroyWindow(cover);
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first.Wait(), 0);
+}
+
 std::wstring UpperCase(std::wstring text) {
     ::CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
     return text;
