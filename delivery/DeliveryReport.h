@@ -18,8 +18,14 @@ struct DeliveryEvent {
     };
     Kind kind = Kind::Message;
     std::string target;  // the file on the device as the user reads it; empty for a message
+    std::string reason;  // why writing failed (Failed, Waiting)
     std::string message; // for the error window; empty when there is nothing to tell
 };
+
+// A message for the error window alone.
+inline DeliveryEvent Message(std::string message) {
+    return {DeliveryEvent::Kind::Message, {}, {}, std::move(message)};
+}
 
 // What one tick of the delivery found and did.
 struct DeliveryTick {

@@ -45,7 +45,7 @@ DeliveryTick RouteDelivery::Tick() {
     for (const std::unique_ptr<DeviceLink>& device : m_devices.All()) {
         DeviceLink::News news = device->TakeNews();
         for (std::string& message : news.messages) {
-            tick.events.push_back({DeliveryEvent::Kind::Message, {}, std::move(message)});
+            tick.events.push_back(Message(std::move(message)));
         }
         // Room made on the device may be what a route that keeps failing was waiting for.
         if (news.deleted) {
@@ -61,7 +61,7 @@ DeliveryTick RouteDelivery::Tick() {
         m_upload.UploadNextRoute(*m_watcher, tick.device, tick.events);
     } catch (const std::exception& error) {
         // Memory running out, say: the route file is lost to the queue, and the next tick goes on.
-        tick.events.push_back({DeliveryEvent::Kind::Message, {}, error.what()});
+        tick.events.push_back(Message(error.what()));
     }
     return tick;
 }
@@ -83,16 +83,12 @@ void RouteDelivery::TellRouteFolderState(std::vector<DeliveryEvent>& events) {
     const std::string folder = AbsolutePath(m_watcher->WatchPath());
     if (state == State::Missing) {
         events.push_back(
-            {DeliveryEvent::Kind::Message,
-             {},
-             "Den Ordner \"" + folder +
-                 "\" für die Weglisten gibt es nicht. Kalmo überwacht ihn, sobald es ihn gibt."});
+            Message("Den Ordner \"" + folder +
+                    "\" für die Weglisten gibt es nicht. Kalmo überwacht ihn, sobald es ihn gibt."));
     } else {
-        events.push_back({DeliveryEvent::Kind::Message,
-                          {},
-                          "Der Ordner \"" + folder + "\" für die Weglisten kann nicht überwacht werden (" +
-                              SystemErrorText(m_watcher->OpenError()) +
-                              "). Kalmo versucht es jede Sekunde wieder."});
+        events.push_back(
+            Message("Der Ordner \"" + folder + "\" für die Weglisten kann nicht überwacht werden (" +
+                    SystemErrorText(m_watcher->OpenError()) + "). Kalmo versucht es jede Sekunde wieder."));
     }
 }
 

@@ -19,7 +19,12 @@ namespace {
 constexpr std::string_view Creator = "Kalmo";
 
 DeliveryEvent Told(DeliveryEvent::Kind kind, std::string target, std::string message) {
-    return {kind, std::move(target), std::move(message)};
+    return {kind, std::move(target), {}, std::move(message)};
+}
+
+DeliveryEvent Failure(DeliveryEvent::Kind kind, std::string target, std::string reason,
+                      std::string message = {}) {
+    return {kind, std::move(target), std::move(reason), std::move(message)};
 }
 
 // "Die Reiseroute ... kann auf dem Pocket PC nicht angelegt werden: ...", for a name the device refuses.
@@ -143,16 +148,14 @@ RouteUpload::Taken RouteUpload::Begin(Upload& upload, const DeviceReading& devic
         const int error = errno;
         if (Passes(error)) {
             if (m_toldUnreadable.insert(path).second) {
-                events.push_back(Told(
-                    DeliveryEvent::Kind::Message, {},
+                events.push_back(Message(
                     "Die Wegliste " + path + " kann gerade nicht gelesen werden (" + SystemErrorText(error) +
-                        "). Kalmo liest sie in wachsenden Abständen wieder und überträgt sie, "
-                        "sobald es geht."));
+                    "). Kalmo liest sie in wachsenden Abständen wieder und überträgt sie, sobald es geht."));
             }
             return Taken::ReadLater;
         }
         m_toldUnreadable.erase(path);
-        events.push_back(Told(DeliveryEvent::Kind::Message, {}, CannotOpenMessage(path, error)));
+        events.push_back(Message(CannotOpenMessage(path, error)));
         return Taken::Done;
     }
     m_toldUnreadable.erase(path);
@@ -164,8 +167,7 @@ RouteUpload::Taken RouteUpload::Begin(Upload& upload, const DeviceReading& devic
     upload.target = device.link->PathOf(device.folder, name);
     if (file.pieces.empty()) {
         if (file.leftOut > 0) {
-            events.push_back(Told(DeliveryEvent::Kind::Message, {},
-                                  LeftOutMessage(path, file.leftOut, upload.target, false)));
+            events.push_back(Message(LeftOutMessage(path, file.leftOut, upload.target, false)));
         } else {
             // Told once for this version of the file: it may be queued again unchanged (changes lost, the
             // route folder made anew).
@@ -175,8 +177,7 @@ RouteUpload::Taken RouteUpload::Begin(Upload& upload, const DeviceReading& devic
                 if (stamp) {
                     m_toldEmpty[path] = *stamp;
                 }
-                events.push_back(Told(DeliveryEvent::Kind::Message, {},
-                                      "Keine Wegpunkte in " + path + ", nichts geschrieben."));
+                events.push_back(Message("Keine Wegpunkte in " + path + ", nichts geschrieben."));
             }
         }
         return Taken::Done;
@@ -213,8 +214,7 @@ void RouteUpload::Finish(Upload& upload, const DeviceLink::WriteResult& result, 
         m_failures.erase(upload.path);
         events.push_back(Told(DeliveryEvent::Kind::Delivered, upload.target, {}));
         if (upload.leftOut > 0) {
-            events.push_back(Told(DeliveryEvent::Kind::Message, {},
-                                  LeftOutMessage(upload.path, upload.leftOut, upload.target, true)));
+            events.push_back(Message(LeftOutMessage(upload.path, upload.leftOut, upload.target, true)));
         }
         return;
     case DeviceLink::WriteResult::Status::NameRefused:
@@ -226,7 +226,7 @@ void RouteUpload::Finish(Upload& upload, const DeviceLink::WriteResult& result, 
     }
     if (upload.isRetry) {
         // Reported already: tried again later, each time a while later than the last.
-        events.push_back(Told(DeliveryEvent::Kind::Failed, upload.target, {}));
+        events.push_back(Failure(DeliveryEvent::Kind::Waiting, upload.target, result.reason));
         upload.retried.interval = std::min(upload.retried.interval * 2, LongestRetryTicks);
         upload.retried.ticksLeft = upload.retried.interval;
         m_retries.push_back(std::move(upload.retried));
@@ -249,8 +249,8 @@ void RouteUpload::Failed(const Upload& upload, const std::string& reason, TThrea
         m_failures.erase(upload.path);
         m_retries.push_back({upload.path});
         const DeviceLink::Words& called = upload.link->Called();
-        events.push_back(Told(
-            DeliveryEvent::Kind::Waiting, upload.target,
+        events.push_back(Failure(
+            DeliveryEvent::Kind::Waiting, upload.target, reason,
             "Die Reiseroute " + upload.target + " lässt sich nicht auf " + std::string(called.accusative) +
                 " übertragen (" + std::to_string(FailuresBeforeReport) + " Versuche): " + reason +
                 " Kalmo versucht es in wachsenden Abständen weiter, höchstens einmal in der "
@@ -259,7 +259,7 @@ void RouteUpload::Failed(const Upload& upload, const std::string& reason, TThrea
                 " wieder verbunden, auf ihm eine Datei gelöscht oder die Wegliste geändert wird."));
         return;
     }
-    events.push_back(Told(DeliveryEvent::Kind::Failed, upload.target, {}));
+    events.push_back(Failure(DeliveryEvent::Kind::Failed, upload.target, reason));
     // Queued again, behind the files already waiting, so that a later tick tries once more. The watcher may
     // queue the same path meanwhile: it waits once all the same.
     if (queue != nullptr) {

@@ -118,21 +118,29 @@ void FormLogic::Ti_AuswertungTimer() {
         SetCaption(FormFace::Caption::Connection, tick.device.connected ? "connected" : "not connected");
         m_lists->ShowDeviceFiles(tick.device);
         m_lists->ListRouteFiles(m_folder);
+        // What waited failed on a device that is gone: the next device tries it at once.
+        if (tick.device.link == nullptr) {
+            m_waiting.clear();
+        }
         for (const DeliveryEvent& event : tick.events) {
             ShowDeliveryEvent(event);
         }
+        ShowLastRoute();
     });
 }
 
 void FormLogic::ShowDeliveryEvent(const DeliveryEvent& event) {
     using Kind = DeliveryEvent::Kind;
+    if (event.kind != Kind::Message) {
+        std::erase_if(m_waiting, [&event](const auto& waiting) { return waiting.first == event.target; });
+    }
     switch (event.kind) {
     case Kind::Delivered:
-        SetCaption(FormFace::Caption::LastRoute, event.target);
+        m_lastDelivered = event.target;
         break;
     case Kind::Failed:
     case Kind::Waiting:
-        SetCaption(FormFace::Caption::LastRoute, "Übertragung fehlgeschlagen: " + event.target);
+        m_waiting.emplace_back(event.target, event.reason);
         break;
     case Kind::Refused:
     case Kind::Message:
@@ -140,6 +148,28 @@ void FormLogic::ShowDeliveryEvent(const DeliveryEvent& event) {
     }
     if (!event.message.empty()) {
         m_face.ShowError(event.message);
+    }
+}
+
+// "Letzte Route" names the last file delivered for as long as Kalmo runs; a failed one does not take its
+// place but is named after it while it waits for another try, and its tooltip says why.
+void FormLogic::ShowLastRoute() {
+    std::string caption = m_lastDelivered;
+    std::string toolTip;
+    if (!m_waiting.empty()) {
+        const std::string& failed = m_waiting.back().first;
+        const std::string failure = "Übertragung fehlgeschlagen: " + failed;
+        caption =
+            m_lastDelivered.empty() || m_lastDelivered == failed ? failure : m_lastDelivered + "; " + failure;
+        toolTip = "Wartet auf den nächsten Versuch:";
+        for (const auto& [target, reason] : m_waiting) {
+            toolTip += "\n" + target + (reason.empty() ? std::string() : " (" + reason + ")");
+        }
+    }
+    SetCaption(FormFace::Caption::LastRoute, caption);
+    if (toolTip != m_lastRouteToolTip) {
+        m_lastRouteToolTip = toolTip;
+        m_face.SetCaptionToolTip(FormFace::Caption::LastRoute, toolTip);
     }
 }
 

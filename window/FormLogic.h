@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kalmo {
 
@@ -83,6 +85,7 @@ private:
     void SetFolderText(std::string text);
     void SetCaption(FormFace::Caption label, const std::string& text);
     void ShowDeliveryEvent(const DeliveryEvent& event);
+    void ShowLastRoute();
     void StopDelivery();
     void StoreSettings();
     template <typename Handler> void Guarded(Handler&& handler);
@@ -96,6 +99,11 @@ private:
     std::string m_lastChosen;
     // The captions as last set, so that an idle tick asks the face for nothing.
     std::string m_captions[3];
+    std::string m_lastRouteToolTip;
+    // "Letzte Route": the last file delivered, and those that wait for another try on the device served, with
+    // why, the newest last.
+    std::string m_lastDelivered;
+    std::vector<std::pair<std::string, std::string>> m_waiting;
     bool m_folderPicked = false;
     bool m_shown = false;
     bool m_settingsStored = false;

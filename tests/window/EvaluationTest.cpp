@@ -171,6 +171,38 @@ TEST_F(EvaluationTest, FailedUploadIsShownAsFailedAndTriedAgain) {
     EXPECT_TRUE(m_face.errors.empty());
 }
 
+// "Letzte Route" names the last file delivered for as long as Kalmo runs: one that fails does not take its
+// place but is named after it while it waits, with why in the label's tooltip, until the handheld goes.
+TEST_F(EvaluationTest, LastRouteKeepsTheLastDeliveredWhileAnotherWaits) {
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(WaitForConnection());
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("A.txt", TwoWayPoints));
+    RunTick();
+    const std::string delivered = "\\SD CARD\\ITN\\A.itn";
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), delivered);
+
+    ASSERT_TRUE(m_standin.SetFaults("create"));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("B.txt", TwoWayPoints));
+    RunTick();
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute),
+              delivered + "; Übertragung fehlgeschlagen: \\SD CARD\\ITN\\B.itn");
+    EXPECT_EQ(
+        m_face.captionToolTips[static_cast<std::size_t>(Caption::LastRoute)],
+        "Wartet auf den nächsten Versuch:\n\\SD CARD\\ITN\\B.itn (Der Pocket PC legt die Datei nicht an.)");
+
+    ASSERT_TRUE(m_standin.SetFaults(""));
+    DetachHandheld();
+    ASSERT_TRUE(WaitUntil([this] { return !Monitor().Connected(); }));
+    RunTick();
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), delivered);
+    EXPECT_EQ(m_face.captionToolTips[static_cast<std::size_t>(Caption::LastRoute)], "");
+
+    fs::create_directories(DeviceFolder());
+    ASSERT_TRUE(WaitForConnection());
+    RunTick();
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), "\\SD CARD\\ITN\\B.itn");
+}
+
 class RetryTest : public EvaluationTest {
 protected:
     // Three failed writes of Route.txt, each seen by a monitor pass that found the handheld still attached,
