@@ -101,17 +101,17 @@ bool GpxReading::StartElement(const XmlName& name, const XmlAttributes& attribut
     const bool own = name.space == m_space;
     switch (m_place) {
     case Place::Outside:
-        // Waypoints count only while neither a route nor a track was read; tracks only until a route is.
-        if (m_depth != 2 || !own || m_routeSeen) {
+        if (m_depth != 2 || !own) {
             break;
         }
-        if (name.local == "wpt" && m_tracks.empty()) {
-            BeginPoint(Place::Waypoint, attributes, line);
-        } else if (name.local == "rte") {
+        // Waypoints count only while neither a route nor a track was read; tracks only until a route is.
+        if (name.local == "rte") {
             m_place = Place::Route;
             m_ownNames.Clear();
             m_routeBegun = false;
-        } else if (name.local == "trk") {
+        } else if (name.local == "wpt" && !m_routeSeen && m_tracks.empty()) {
+            BeginPoint(Place::Waypoint, attributes, line);
+        } else if (name.local == "trk" && !m_routeSeen) {
             m_place = Place::Track;
             m_ownNames.Clear();
             m_track = {};

@@ -9,6 +9,9 @@ void HeldPoints::Drop() {
 
 bool HeldPoints::DeliverAsRoute(RouteSink& sink, std::string_view name) const {
     sink.BeginRoute(name);
+    if (sink.Failed()) {
+        return false;
+    }
     auto point = m_points.begin();
     auto note = m_leftOut.begin();
     while (point != m_points.end() || note != m_leftOut.end()) {
@@ -29,6 +32,9 @@ bool HeldPoints::DeliverAsRoute(RouteSink& sink, std::string_view name) const {
 bool HeldPath::Deliver(RouteSink& sink) {
     for (const LeftOutNote& note : leftOut) {
         sink.LeftOut(note.line, note.why);
+        if (sink.Failed()) {
+            return false;
+        }
     }
     if (!path.points.empty()) {
         sink.AddPath(name, std::move(path));

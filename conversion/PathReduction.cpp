@@ -1,8 +1,8 @@
 #include "conversion/PathReduction.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace kalmo {
 namespace {
@@ -134,18 +134,15 @@ std::vector<std::uint32_t> PointsToKeep(const Path& path, std::size_t limit) {
     std::size_t remaining = count;
     while (remaining > limit && !heap.Empty()) {
         const std::uint32_t gone = heap.Pop();
-        const double goneArea = areas[gone];
         const std::uint32_t before = previous[gone];
         const std::uint32_t after = next[gone];
         next[before] = after;
         previous[after] = before;
         --remaining;
-        // The neighbours' triangles change. An area never falls below the one just left out, so that a point
-        // is not left out for a triangle smaller than those its neighbours were kept for.
+        // Only the neighbours' triangles change.
         for (const std::uint32_t neighbour : {before, after}) {
             if (heap.Holds(neighbour)) {
-                areas[neighbour] = std::max(
-                    goneArea, TriangleArea(points[previous[neighbour]], points[neighbour], points[next[neighbour]]));
+                areas[neighbour] = TriangleArea(points[previous[neighbour]], points[neighbour], points[next[neighbour]]);
                 heap.Changed(neighbour);
             }
         }
