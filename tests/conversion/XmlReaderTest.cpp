@@ -280,9 +280,15 @@ TEST(XmlReaderTest, AFailedReadIsToldWithItsError) {
     EXPECT_EQ(problem.error, EISDIR);
     EXPECT_TRUE(problem.what.starts_with("Die Datei kann nicht gelesen werden. ")) << problem.what;
 }
+#endif
 
-// What reading adds to the process's peak memory: the peak is set back to the memory in use first.
+// What reading adds to the process's peak memory (Linux): the peak is set back to the memory in use first. Under
+// Windows reading happens all the same, and 0 is given.
 long PeakGrowth(const std::function<void()>& read) {
+#ifdef _WIN32
+    read();
+    return 0;
+#else
     std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
     if (clear == nullptr || std::fputs("5", clear) < 0 || std::fclose(clear) != 0) {
         ADD_FAILURE() << "the peak memory cannot be set back";
@@ -290,6 +296,7 @@ long PeakGrowth(const std::function<void()>& read) {
     const long before = test::PeakMemory(::getpid());
     read();
     return test::PeakMemory(::getpid()) - before;
+#endif
 }
 
 // A single start tag is held by expat until it ends: past the bound the file is refused instead of being held,
@@ -334,7 +341,6 @@ TEST(XmlReaderTest, AGigabyteOfTextCostsNothing) {
     EXPECT_EQ(sink.Text(), "route\t\npoint\t1\t48.1000000\t11.5000000\tpass\t" + std::string(4096, 'x') + "\nend\n");
     EXPECT_LT(growth, 32l << 20);
 }
-#endif
 
 } // namespace
 } // namespace kalmo
