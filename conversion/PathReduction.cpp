@@ -1,8 +1,8 @@
 #include "conversion/PathReduction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <utility>
 
 namespace kalmo {
 namespace {
@@ -21,19 +21,37 @@ std::int64_t LongitudeDifference(std::int32_t from, std::int32_t to) {
     return difference;
 }
 
-// The points that may still be left out, in a binary heap ordered by effective area, then by their place in the
-// path; each point knows where in the heap it stands, so that its area can change in place.
+// A point of the path while it is reduced: its place and its neighbours among the points not yet left out, kept
+// together, so that a point costs one read of memory, not three.
+struct Node {
+    std::int32_t latitude;
+    std::int32_t longitude;
+    std::uint32_t previous;
+    std::uint32_t next;
+};
+
+double Area(const std::vector<Node>& nodes, std::uint32_t point) {
+    const Node& node = nodes[point];
+    const Node& before = nodes[node.previous];
+    const Node& after = nodes[node.next];
+    return TriangleArea({before.latitude, before.longitude}, {node.latitude, node.longitude},
+                        {after.latitude, after.longitude});
+}
+
+// The points that may still be left out, in a heap ordered by area, then by their place in the path; each point
+// knows where in the heap it stands, so that its area can change in place. Four children to each entry, and each
+// entry holding its area: a heap of millions is a few levels deep, and comparing needs no other memory.
 class AreaHeap {
 public:
-    AreaHeap(std::vector<double>& areas, std::size_t points) : m_areas(areas), m_place(points, None) {}
+    explicit AreaHeap(std::size_t points) : m_place(points, None) {}
 
-    void Add(std::uint32_t point) {
+    void Add(std::uint32_t point, double area) {
         m_place[point] = static_cast<std::uint32_t>(m_heap.size());
-        m_heap.push_back(point);
+        m_heap.push_back({area, point});
     }
     // After the Adds: the heap order over all of them, in linear time.
     void Order() {
-        for (std::size_t i = m_heap.size() / 2; i-- > 0;) {
+        for (std::size_t i = m_heap.size() / Arity + 1; i-- > 0;) {
             Down(i);
         }
     }
@@ -41,56 +59,77 @@ public:
     bool Holds(std::uint32_t point) const { return m_place[point] != None; }
 
     std::uint32_t Pop() {
-        const std::uint32_t top = m_heap.front();
+        const std::uint32_t top = m_heap.front().point;
         m_place[top] = None;
-        const std::uint32_t last = m_heap.back();
+        const Entry last = m_heap.back();
         m_heap.pop_back();
         if (!m_heap.empty()) {
             m_heap.front() = last;
-            m_place[last] = 0;
             Down(0);
         }
         return top;
     }
-    void Changed(std::uint32_t point) {
-        Up(m_place[point]);
-        Down(m_place[point]);
+    void Change(std::uint32_t point, double area) {
+        const std::size_t i = m_place[point];
+        const bool smaller = area < m_heap[i].area;
+        m_heap[i].area = area;
+        if (smaller) {
+            Up(i);
+        } else {
+            Down(i);
+        }
     }
 
 private:
-    bool Before(std::uint32_t a, std::uint32_t b) const {
-        return m_areas[a] < m_areas[b] || (m_areas[a] == m_areas[b] && a < b);
+    static constexpr std::size_t Arity = 4;
+
+    struct Entry {
+        double area;
+        std::uint32_t point;
+    };
+    static bool Before(const Entry& a, const Entry& b) {
+        return a.area < b.area || (a.area == b.area && a.point < b.point);
     }
-    void Swap(std::size_t i, std::size_t j) {
-        std::swap(m_heap[i], m_heap[j]);
-        m_place[m_heap[i]] = static_cast<std::uint32_t>(i);
-        m_place[m_heap[j]] = static_cast<std::uint32_t>(j);
+    void Put(std::size_t i, const Entry& entry) {
+        m_heap[i] = entry;
+        m_place[entry.point] = static_cast<std::uint32_t>(i);
     }
     void Up(std::size_t i) {
-        while (i > 0 && Before(m_heap[i], m_heap[(i - 1) / 2])) {
-            Swap(i, (i - 1) / 2);
-            i = (i - 1) / 2;
+        const Entry entry = m_heap[i];
+        while (i > 0 && Before(entry, m_heap[(i - 1) / Arity])) {
+            Put(i, m_heap[(i - 1) / Arity]);
+            i = (i - 1) / Arity;
         }
+        Put(i, entry);
     }
     void Down(std::size_t i) {
+        if (i >= m_heap.size()) {
+            return;
+        }
+        const Entry entry = m_heap[i];
         for (;;) {
-            std::size_t first = i;
-            for (const std::size_t child : {2 * i + 1, 2 * i + 2}) {
-                if (child < m_heap.size() && Before(m_heap[child], m_heap[first])) {
-                    first = child;
+            const std::size_t first = Arity * i + 1;
+            if (first >= m_heap.size()) {
+                break;
+            }
+            std::size_t least = first;
+            for (std::size_t child = first + 1; child < std::min(first + Arity, m_heap.size()); ++child) {
+                if (Before(m_heap[child], m_heap[least])) {
+                    least = child;
                 }
             }
-            if (first == i) {
-                return;
+            if (!Before(m_heap[least], entry)) {
+                break;
             }
-            Swap(i, first);
-            i = first;
+            Put(i, m_heap[least]);
+            i = least;
         }
+        Put(i, entry);
     }
 
-    std::vector<double>& m_areas;
-    std::vector<std::uint32_t> m_heap;
-    std::vector<std::uint32_t> m_place;
+    std::vector<Entry> m_heap;
+    std::vector<std::uint32_t> m_place; // where each point stands in the heap: None once it is left out, and for
+                                        // the points that stay anyway
 };
 
 } // namespace
@@ -117,16 +156,15 @@ std::vector<std::uint32_t> PointsToKeep(const Path& path, std::size_t limit) {
         return kept;
     }
     // The path as a list linked both ways, of the points not yet left out.
-    std::vector<std::uint32_t> previous(count);
-    std::vector<std::uint32_t> next(count);
-    std::vector<double> areas(count, 0.0);
-    AreaHeap heap(areas, count);
+    std::vector<Node> nodes(count);
     for (std::size_t i = 0; i < count; ++i) {
-        previous[i] = static_cast<std::uint32_t>(i - 1);
-        next[i] = static_cast<std::uint32_t>(i + 1);
-        if (i > 0 && i + 1 < count && points[i].name == PathPoint::NoName) {
-            areas[i] = TriangleArea(points[i - 1], points[i], points[i + 1]);
-            heap.Add(static_cast<std::uint32_t>(i));
+        nodes[i] = {points[i].latitude, points[i].longitude, static_cast<std::uint32_t>(i - 1),
+                    static_cast<std::uint32_t>(i + 1)};
+    }
+    AreaHeap heap(count);
+    for (std::uint32_t i = 1; i + 1 < count; ++i) {
+        if (points[i].name == PathPoint::NoName) {
+            heap.Add(i, Area(nodes, i));
         }
     }
     heap.Order();
@@ -134,22 +172,21 @@ std::vector<std::uint32_t> PointsToKeep(const Path& path, std::size_t limit) {
     std::size_t remaining = count;
     while (remaining > limit && !heap.Empty()) {
         const std::uint32_t gone = heap.Pop();
-        const std::uint32_t before = previous[gone];
-        const std::uint32_t after = next[gone];
-        next[before] = after;
-        previous[after] = before;
+        const std::uint32_t before = nodes[gone].previous;
+        const std::uint32_t after = nodes[gone].next;
+        nodes[before].next = after;
+        nodes[after].previous = before;
         --remaining;
         // Only the neighbours' triangles change.
         for (const std::uint32_t neighbour : {before, after}) {
             if (heap.Holds(neighbour)) {
-                areas[neighbour] = TriangleArea(points[previous[neighbour]], points[neighbour], points[next[neighbour]]);
-                heap.Changed(neighbour);
+                heap.Change(neighbour, Area(nodes, neighbour));
             }
         }
     }
 
     kept.reserve(remaining);
-    for (std::uint32_t i = 0; i != static_cast<std::uint32_t>(count); i = next[i]) {
+    for (std::uint32_t i = 0; i != static_cast<std::uint32_t>(count); i = nodes[i].next) {
         kept.push_back(i);
     }
     return kept;

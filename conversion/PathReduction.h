@@ -17,7 +17,7 @@ double TriangleArea(const PathPoint& a, const PathPoint& b, const PathPoint& c);
 // Visvalingam and Whyatt's reduction, which leaves out, again and again, the point whose triangle with its two
 // neighbours of the moment has the least area (its effective area; of equal areas the one that comes first in
 // the path). The two ends and every named point are always kept; when they alone exceed the limit, exactly they
-// remain. Indices ascending; the path holds fewer than 2^32 - 1 points. O(n log n) time, 24 bytes of memory per
+// remain. Indices ascending; the path holds fewer than 2^32 - 1 points. O(n log n) time, 36 bytes of memory per
 // point.
 std::vector<std::uint32_t> PointsToKeep(const Path& path, std::size_t limit);
 
