@@ -77,7 +77,8 @@ BENCHMARK(BM_SortDoubles)
 int TrackFile() {
     static const int fd = [] {
         std::FILE* file = std::tmpfile();
-        std::string text = "<?xml version=\"1.0\"?>\n<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+        std::string text =
+            "<?xml version=\"1.0\"?>\n<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
         const kalmo::Path& path = Walk(1'000'000);
         char line[160];
         for (const kalmo::PathPoint& point : path.points) {

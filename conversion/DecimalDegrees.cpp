@@ -74,8 +74,8 @@ DegreesReading ReadDegrees(std::string_view text, std::int32_t limit, std::int32
             if (decimals < 7) {
                 fraction = fraction * 10 + (text[i] - '0');
             } else if (decimals == 7) {
-                // The magnitude is rounded: an eighth digit of 5 or more (a half, or more than a half) goes up,
-                // away from zero whatever the sign.
+                // The magnitude is rounded: an eighth digit of 5 or more (a half, or more than a half) goes
+                // up, away from zero whatever the sign.
                 roundUp = text[i] >= '5';
             }
         }
@@ -95,8 +95,9 @@ DegreesReading ReadDegrees(std::string_view text, std::int32_t limit, std::int32
     return DegreesReading::Valid;
 }
 
-bool ReadCoordinates(std::optional<std::string_view> latitudeText, std::optional<std::string_view> longitudeText,
-                     std::int32_t& latitude, std::int32_t& longitude, std::string& why) {
+bool ReadCoordinates(std::optional<std::string_view> latitudeText,
+                     std::optional<std::string_view> longitudeText, std::int32_t& latitude,
+                     std::int32_t& longitude, std::string& why) {
     if (!latitudeText && !longitudeText) {
         why = "keine Koordinaten";
         return false;
@@ -105,7 +106,8 @@ bool ReadCoordinates(std::optional<std::string_view> latitudeText, std::optional
         why = latitudeText ? "keine Länge" : "keine Breite";
         return false;
     }
-    if (const DegreesReading reading = ReadDegrees(*latitudeText, 90, latitude); reading != DegreesReading::Valid) {
+    if (const DegreesReading reading = ReadDegrees(*latitudeText, 90, latitude);
+        reading != DegreesReading::Valid) {
         why = Why(reading, *latitudeText, "Breite", "90");
         return false;
     }

@@ -17,10 +17,11 @@ DegreesReading ReadDegrees(std::string_view text, std::int32_t limit, std::int32
 
 // A point's latitude and longitude from their texts (nullopt where the file gives none). False, with the
 // reason in German, when the point has no place on the globe.
-bool ReadCoordinates(std::optional<std::string_view> latitudeText, std::optional<std::string_view> longitudeText,
-                     std::int32_t& latitude, std::int32_t& longitude, std::string& why);
+bool ReadCoordinates(std::optional<std::string_view> latitudeText,
+                     std::optional<std::string_view> longitudeText, std::int32_t& latitude,
+                     std::int32_t& longitude, std::string& why);
 
-// A text of the file in a message, between German quotes: at most a few dozen bytes, not cut inside a character.
+// A text of the file in a message, in German quotes: a few dozen bytes at most, not cut inside a character.
 std::string QuotedForMessage(std::string_view text);
 
 } // namespace kalmo

@@ -92,7 +92,8 @@ bool GpxReading::StartElement(const XmlName& name, const XmlAttributes& attribut
     ++m_depth;
     if (m_depth == 1) {
         if (name.local != "gpx" || !(name.space == Gpx10 || name.space == Gpx11 || name.space.empty())) {
-            m_problem = {line, "Keine GPX-Datei: sie beginnt mit dem Element „" + std::string(name.local) + "“", 0};
+            m_problem = {line,
+                         "Keine GPX-Datei: sie beginnt mit dem Element „" + std::string(name.local) + "“", 0};
             return false;
         }
         m_space = name.space;
@@ -159,8 +160,8 @@ void GpxReading::BeginPoint(Place place, const XmlAttributes& attributes, std::s
     m_point = {};
     m_point.line = line;
     m_pointNames.Clear();
-    m_placed = ReadCoordinates(attributes.Find("lat"), attributes.Find("lon"), m_point.latitude, m_point.longitude,
-                               m_why);
+    m_placed = ReadCoordinates(attributes.Find("lat"), attributes.Find("lon"), m_point.latitude,
+                               m_point.longitude, m_why);
 }
 
 bool GpxReading::BeginRoutePoint(const XmlAttributes& attributes, std::size_t line) {

@@ -9,7 +9,7 @@ namespace kalmo {
 // - Every rte is a route, handed on point by point as it is read. Garmin's extensions: the points it computed
 //   between two route points (gpxx:rpt) are none; a trp:ViaPoint is a stop, a trp:ShapingPoint and a plain
 //   rtept pass through.
-// - Without a route, every trk is a path (its segments in order), named after it; a named trkpt keeps its name.
+// - Without a route, every trk is a path (its segments in order), named after it; a trkpt keeps its own name.
 //   Tracks before the first route are held until the end, and dropped once a route comes: a file that holds a
 //   route and the track driven along it carries the route once.
 // - Without routes and tracks, the waypoints in file order are one route without a name.

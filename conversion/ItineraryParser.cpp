@@ -135,7 +135,8 @@ bool ItineraryReading::Line(std::string_view line) {
     std::int64_t longitude = 0;
     std::int64_t latitude = 0;
     std::int64_t flag = 0;
-    if (!ReadInteger(fields[0], longitude) || !ReadInteger(fields[1], latitude) || !ReadInteger(fields[3], flag)) {
+    if (!ReadInteger(fields[0], longitude) || !ReadInteger(fields[1], latitude) ||
+        !ReadInteger(fields[3], flag)) {
         return Malformed(FormText);
     }
     if (!m_begun) {
@@ -214,8 +215,8 @@ bool ItineraryParser::Parse(int fd, RouteSink& sink, ParseProblem& problem) {
             problem = {0, "Die Datei kann nicht gelesen werden. " + SystemErrorText(error), error};
             return false;
         }
-        const bool read = piece.Fragment() ? reading.Fragment(piece.text, !piece.unfinished)
-                                           : reading.Lines(piece.text);
+        const bool read =
+            piece.Fragment() ? reading.Fragment(piece.text, !piece.unfinished) : reading.Lines(piece.text);
         if (!read) {
             return false;
         }

@@ -133,7 +133,8 @@ bool KmlReading::StartElement(const XmlName& name, const XmlAttributes&, std::si
             known = known || name.space == space;
         }
         if (name.local != "kml" || !known) {
-            m_problem = {line, "Keine KML-Datei: sie beginnt mit dem Element „" + std::string(name.local) + "“", 0};
+            m_problem = {line,
+                         "Keine KML-Datei: sie beginnt mit dem Element „" + std::string(name.local) + "“", 0};
             return false;
         }
         m_space = KmlSpaces[0];

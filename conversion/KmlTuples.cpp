@@ -53,8 +53,8 @@ bool KmlTuples::Flush(const Receive& receive) {
     return received;
 }
 
-bool ReadKmlTuple(std::string_view tuple, bool blankSeparated, std::int32_t& latitude, std::int32_t& longitude,
-                  std::string& why) {
+bool ReadKmlTuple(std::string_view tuple, bool blankSeparated, std::int32_t& latitude,
+                  std::int32_t& longitude, std::string& why) {
     // Up to four fields: a fourth makes it no tuple.
     std::vector<std::string_view> fields;
     if (blankSeparated) {

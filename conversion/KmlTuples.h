@@ -8,9 +8,9 @@
 
 namespace kalmo {
 
-// The tuples of a KML coordinates element ("lon,lat[,alt]" between blanks), cut from its text as the XML reader
-// hands it on in parts, so that a line of millions of points is never held whole. Blanks beside a comma
-// ("8.5, 48.1") do not end a tuple, as Google's own reader takes them.
+// The tuples of a KML coordinates element ("lon,lat[,alt]" between blanks), cut from its text as the XML
+// reader hands it on in parts, so that a line of millions of points is never held whole. Blanks beside a
+// comma ("8.5, 48.1") do not end a tuple, as Google's own reader takes them.
 class KmlTuples {
 public:
     // A tuple longer than this is no coordinate tuple: its first bytes are kept for the message only.
@@ -32,7 +32,7 @@ private:
 
 // A KML tuple "lon,lat[,alt]" (or gx:coord's "lon lat alt") read into ten-millionths of a degree. False with
 // the German reason when it is no such tuple or lies off the globe.
-bool ReadKmlTuple(std::string_view tuple, bool blankSeparated, std::int32_t& latitude, std::int32_t& longitude,
-                  std::string& why);
+bool ReadKmlTuple(std::string_view tuple, bool blankSeparated, std::int32_t& latitude,
+                  std::int32_t& longitude, std::string& why);
 
 } // namespace kalmo

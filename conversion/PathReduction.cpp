@@ -21,8 +21,8 @@ std::int64_t LongitudeDifference(std::int32_t from, std::int32_t to) {
     return difference;
 }
 
-// A point of the path while it is reduced: its place and its neighbours among the points not yet left out, kept
-// together, so that a point costs one read of memory, not three.
+// A point of the path while it is reduced: its place and its neighbours among the points not yet left out,
+// kept together, so that a point costs one read of memory, not three.
 struct Node {
     std::int32_t latitude;
     std::int32_t longitude;
@@ -38,9 +38,9 @@ double Area(const std::vector<Node>& nodes, std::uint32_t point) {
                         {after.latitude, after.longitude});
 }
 
-// The points that may still be left out, in a heap ordered by area, then by their place in the path; each point
-// knows where in the heap it stands, so that its area can change in place. Four children to each entry, and each
-// entry holding its area: a heap of millions is a few levels deep, and comparing needs no other memory.
+// The points that may still be left out, in a heap ordered by area, then by their place in the path; each
+// point knows where in the heap it stands, so that its area can change in place. Four children to each entry,
+// and each entry holding its area: a heap of millions is a few levels deep, and comparing reads nothing else.
 class AreaHeap {
 public:
     explicit AreaHeap(std::size_t points) : m_place(points, None) {}
@@ -128,8 +128,8 @@ private:
     }
 
     std::vector<Entry> m_heap;
-    std::vector<std::uint32_t> m_place; // where each point stands in the heap: None once it is left out, and for
-                                        // the points that stay anyway
+    std::vector<std::uint32_t> m_place; // where each point stands in the heap: None once it is left out, and
+                                        // for the points that stay anyway
 };
 
 } // namespace

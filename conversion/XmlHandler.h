@@ -22,7 +22,7 @@ class XmlAttributes {
 public:
     explicit XmlAttributes(const char** pairs) : m_pairs(pairs) {}
 
-    // The value of the attribute of that name that belongs to no namespace (as lat and lon do), if it is there.
+    // The value of the attribute of that name in no namespace (as lat and lon are), if it is there.
     std::optional<std::string_view> Find(std::string_view name) const;
 
 private:

@@ -67,7 +67,8 @@ struct XmlCallbacks {
                           " Ebenen ineinander verschachtelt");
             return;
         }
-        if (!reader.m_handler.StartElement(SplitName(name), XmlAttributes(attributes), LineOf(reader.m_parser))) {
+        if (!reader.m_handler.StartElement(SplitName(name), XmlAttributes(attributes),
+                                           LineOf(reader.m_parser))) {
             reader.m_handlerStopped = true;
             reader.Stop();
         }
@@ -102,7 +103,8 @@ struct XmlCallbacks {
     static void XMLCALL OnOther(void* data, const XML_Char*, int) { Reader(data).Handle(); }
 
     static void XMLCALL OnEntityDeclaration(void* data, const XML_Char* entityName, int, const XML_Char*, int,
-                                            const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+                                            const XML_Char*, const XML_Char*, const XML_Char*,
+                                            const XML_Char*) {
         XmlReader& reader = Reader(data);
         if (reader.Handle()) {
             reader.Refuse(std::string("Die Datei deklariert die Entität „") + entityName +
@@ -231,9 +233,10 @@ bool XmlReader::Failure(ParseProblem& problem) {
     problem.line = LineOf(m_parser);
     problem.error = 0;
     if (error == XML_ERROR_UNKNOWN_ENCODING && !m_unknownEncoding.empty()) {
-        problem.what = "Die Zeichenkodierung „" + m_unknownEncoding +
-                       "“ wird nicht unterstützt (nur UTF-8, UTF-16, ISO-8859-1, ISO-8859-15, Windows-1252 und "
-                       "US-ASCII)";
+        problem.what =
+            "Die Zeichenkodierung „" + m_unknownEncoding +
+            "“ wird nicht unterstützt (nur UTF-8, UTF-16, ISO-8859-1, ISO-8859-15, Windows-1252 und "
+            "US-ASCII)";
     } else {
         problem.what = XmlErrorText(error);
     }

@@ -13,8 +13,8 @@ namespace kalmo {
 
 // Reads an XML document from a descriptor with expat, in chunks, and hands its elements and text to a handler
 // as they come: it never holds the file. Made for files from anywhere:
-// - no entity is ever expanded or fetched: a document that declares entities is refused as such, as is one that
-//   refers to an entity it does not declare itself (its declaration would be in a file that is never read);
+// - no entity is ever expanded or fetched: a document that declares entities is refused as such, as is one
+//   that refers to an entity it does not declare itself (its declaration would be in a file never read);
 // - elements nested deeper than MaxDepth are refused, before the nesting costs anything;
 // - a single token (a start tag with its attributes, a comment) is held whole by expat: past MaxPendingBytes
 //   the file is refused instead of being held (text, however long, is handed on in parts);
@@ -25,8 +25,8 @@ class XmlReader {
 public:
     static constexpr std::size_t ChunkBytes = std::size_t{64} << 10;
     static constexpr std::size_t MaxDepth = 256;
-    // Bytes read and not yet handed on. Since expat 2.5 as Debian patches it tries a token again only once the
-    // bytes waiting have doubled, any token of up to half of this (less a chunk) is read.
+    // Bytes read and not yet handed on. Since expat 2.5 as Debian patches it tries a token again only once
+    // the bytes waiting have doubled, any token of up to half of this (less a chunk) is read.
     static constexpr std::size_t MaxPendingBytes = std::size_t{4} << 20;
 
     explicit XmlReader(XmlHandler& handler);

@@ -59,7 +59,8 @@ public:
         CheckName(name);
         for (const kalmo::PathPoint& point : path.points) {
             Check(OnTheGlobe(point.latitude, point.longitude), "a path point on the globe");
-            Check(point.name == kalmo::PathPoint::NoName || point.name < path.names.size(), "a path name that exists");
+            Check(point.name == kalmo::PathPoint::NoName || point.name < path.names.size(),
+                  "a path name that exists");
         }
         for (const std::string& pointName : path.names) {
             CheckName(pointName);
@@ -92,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::FILE* file = std::tmpfile();
     Check(file != nullptr, "a temporary file");
-    Check(std::fwrite(data + 1, 1, size - 1, file) == size - 1 && std::fflush(file) == 0, "the input written");
+    Check(std::fwrite(data + 1, 1, size - 1, file) == size - 1 && std::fflush(file) == 0,
+          "the input written");
     std::rewind(file);
     CheckingSink sink;
     kalmo::ParseProblem problem;

@@ -65,7 +65,8 @@ TEST(DecimalDegreesTest, APointWithoutAPlaceIsToldWhy) {
         {"-90.1", "11.5", "Breite „-90.1“ liegt jenseits von ±90°"},
         {"48.1", "180.5", "Länge „180.5“ liegt jenseits von ±180°"},
         {"48°7'", "11.5", "Breite „48°7'“ ist keine Dezimalzahl"},
-        {"48.1", "11.5555555555555555555555555555555555555555x", "Länge „11.55555555555555555555555555555…“ ist keine Dezimalzahl"},
+        {"48.1", "11.5555555555555555555555555555555555555555x",
+         "Länge „11.55555555555555555555555555555…“ ist keine Dezimalzahl"},
     };
     for (const auto& [latitude, longitude, why] : cases) {
         std::int32_t lat = 0;

@@ -42,17 +42,19 @@ TEST(ItineraryParserTest, LinesAreReadWhateverTheirForm) {
         std::string recorded;
     };
     const Case cases[] = {
-        {"100|200|a|0|\r\n-300|+400|b|2|\n500|600|c|3|\r700|800|d|4", "route\t\n"
-                                                                       "point\t1\t0.0020000\t0.0010000\tpass\ta\n"
-                                                                       "point\t2\t0.0040000\t-0.0030000\tstop\tb\n"
-                                                                       "point\t3\t0.0060000\t0.0050000\tstop\tc\n"
-                                                                       "point\t4\t0.0080000\t0.0070000\tpass\td\n"
-                                                                       "end\n"},
+        {"100|200|a|0|\r\n-300|+400|b|2|\n500|600|c|3|\r700|800|d|4",
+         "route\t\n"
+         "point\t1\t0.0020000\t0.0010000\tpass\ta\n"
+         "point\t2\t0.0040000\t-0.0030000\tstop\tb\n"
+         "point\t3\t0.0060000\t0.0050000\tstop\tc\n"
+         "point\t4\t0.0080000\t0.0070000\tpass\td\n"
+         "end\n"},
         {"\xEF\xBB\xBF"
          "1|2|Gr\xC3\xBC\xC3\x9F|1|extra|fields|\r\n",
          "route\t\npoint\t1\t0.0000200\t0.0000100\tpass\tGrüß\nend\n"},
         {"1|2|Gr\xFC\xDF \x80|1|\r\n", "route\t\npoint\t1\t0.0000200\t0.0000100\tpass\tGrüß €\nend\n"},
-        {"\r\n  \r\n 1 | 2 |  x y  | 3 \r\n", "route\t\npoint\t3\t0.0000200\t0.0000100\tstop\t  x y  \nend\n"},
+        {"\r\n  \r\n 1 | 2 |  x y  | 3 \r\n",
+         "route\t\npoint\t3\t0.0000200\t0.0000100\tstop\t  x y  \nend\n"},
         {"1|2|a|0|\n1|2|b\n1|x|c|0|\n1|2|d|zwei|\n" + longLine + "-18000000|-9000000|e|0|\n18000001|2|f|0|\n",
          "route\t\n"
          "point\t1\t0.0000200\t0.0000100\tpass\ta\n"

@@ -8,8 +8,8 @@
 namespace kalmo {
 namespace {
 
-// The plain reduction, step by step: all triangles of the points left, the least one's point left out (the first
-// in the path of equal ones), until the limit is met or only the ends and the named points are left.
+// The plain reduction, step by step: all triangles of the points left, the least one's point left out (the
+// first in the path of equal ones), until the limit is met or only the ends and the named points are left.
 std::vector<std::uint32_t> PlainReduction(const Path& path, std::size_t limit) {
     std::vector<std::uint32_t> left;
     for (std::uint32_t i = 0; i < path.points.size(); ++i) {
@@ -77,14 +77,14 @@ Path Walk(unsigned seed, std::size_t count, double latitude, double longitude) {
 // one keeps.
 TEST(PathReductionTest, KeepsWhatThePlainReductionKeeps) {
     const Path walks[] = {
-        Walk(1, 3, 48.1, 11.5),        Walk(2, 10, 48.1, 11.5),  Walk(3, 200, 48.1, 11.5),
-        Walk(4, 1500, 65.0, -20.0),    Walk(5, 800, -33.9, 151.2), Walk(6, 800, 0.0, 179.999),
-        Walk(7, 600, 89.9, 0.0),       Walk(8, 400, -12.0, -179.9),
+        Walk(1, 3, 48.1, 11.5),     Walk(2, 10, 48.1, 11.5),     Walk(3, 200, 48.1, 11.5),
+        Walk(4, 1500, 65.0, -20.0), Walk(5, 800, -33.9, 151.2),  Walk(6, 800, 0.0, 179.999),
+        Walk(7, 600, 89.9, 0.0),    Walk(8, 400, -12.0, -179.9),
     };
     for (const Path& walk : walks) {
         const std::size_t n = walk.points.size();
-        for (const std::size_t limit : {std::size_t{0}, std::size_t{2}, std::size_t{3}, n / 10, n / 2, n - 1, n,
-                                        n + 7}) {
+        for (const std::size_t limit :
+             {std::size_t{0}, std::size_t{2}, std::size_t{3}, n / 10, n / 2, n - 1, n, n + 7}) {
             SCOPED_TRACE(std::to_string(n) + " points, at most " + std::to_string(limit));
             EXPECT_EQ(PointsToKeep(walk, limit), PlainReduction(walk, limit));
         }
@@ -95,7 +95,8 @@ TEST(PathReductionTest, KeepsWhatThePlainReductionKeeps) {
 TEST(PathReductionTest, EndsAndNamedPointsAlwaysStay) {
     Path path;
     for (int i = 0; i < 20; ++i) {
-        path.points.push_back(At(48.0 + i * 0.001, 11.0 + (i % 2) * 0.001, i == 7 || i == 12 ? 0 : PathPoint::NoName));
+        path.points.push_back(
+            At(48.0 + i * 0.001, 11.0 + (i % 2) * 0.001, i == 7 || i == 12 ? 0 : PathPoint::NoName));
     }
     path.names = {"Brücke"};
     using Kept = std::vector<std::uint32_t>;
@@ -120,8 +121,8 @@ TEST(PathReductionTest, EndsAndNamedPointsAlwaysStay) {
     }
 }
 
-// Reduced to three points, an L keeps its corner: the reduction follows the shape. In place, the names stay those
-// of the points kept.
+// Reduced to three points, an L keeps its corner: the reduction follows the shape. In place, the names
+// stay those of the points kept.
 TEST(PathReductionTest, FollowsTheShape) {
     Path path;
     for (int i = 0; i <= 50; ++i) {
@@ -143,8 +144,8 @@ TEST(PathReductionTest, FollowsTheShape) {
     EXPECT_EQ(path.names, std::vector<std::string>{"Halbzeit"});
 }
 
-// The triangle's area is that of a flat map at the middle point: east-west distances shrink with the cosine of
-// the latitude, and a triangle across the antimeridian is as small as the same one across the prime meridian.
+// The triangle's area is that of a flat map at the middle point: east-west distances shrink with the
+// cosine of the latitude, and a triangle across the antimeridian is as small as one across Greenwich.
 TEST(PathReductionTest, TriangleAreasAreThoseOfTheGlobe) {
     const double atEquator = TriangleArea(At(0, -0.1), At(0.1, 0), At(0, 0.1));
     EXPECT_GT(atEquator, 0);

@@ -1,6 +1,6 @@
-// kalmo_route_dump FILE...: what the route file parsers hand a sink, in RecordingSink's lines, for the scripts
-// that compare it with other readers. The parser follows the file's extension (.gpx, .kml or .kmz, .itn); a
-// problem is written as "problem<TAB>line<TAB>what" and makes the status 1.
+// kalmo_route_dump FILE...: what the route file parsers hand a sink, in RecordingSink's lines, for the
+// scripts that compare it with other readers. The parser follows the file's extension (.gpx, .kml or .kmz,
+// .itn); a problem is written as "problem<TAB>line<TAB>what" and makes the status 1.
 #include "conversion/GpxParser.h"
 #include "conversion/ItineraryParser.h"
 #include "conversion/KmlParser.h"

@@ -1,7 +1,6 @@
 #include "conversion/GpxParser.h"
 #include "conversion/ItineraryParser.h"
 #include "conversion/KmlParser.h"
-
 #include "platform/FileIo.h"
 #include "tests/conversion/RecordingSink.h"
 #include "tests/support/FedText.h"
@@ -46,8 +45,8 @@ Parsed ParseFixture(const std::string& file) {
 }
 
 // What each fixture carries (tests/conversion/route_readers.py holds the same files against xml.etree and
-// GPSBabel): which of routes, tracks and waypoints count, the names chosen, Garmin's stops, the points left out
-// with their lines, and the encodings.
+// GPSBabel): which of routes, tracks and waypoints count, the names chosen, Garmin's stops, the points left
+// out with their lines, and the encodings.
 TEST(RouteFileParsersTest, FixturesCarryWhatTheyShould) {
     const std::pair<const char*, const char*> cases[] = {
         {"routes-1.1.gpx", "route\tÜber den Pass\n"
@@ -139,8 +138,10 @@ TEST(RouteFileParsersTest, FilesOfAnotherKindAreRefused) {
         const char* what;
     };
     const Case cases[] = {
-        {"points.kml", std::make_unique<GpxParser>(), 2, "Keine GPX-Datei: sie beginnt mit dem Element „kml“"},
-        {"garmin.gpx", std::make_unique<KmlParser>(), 2, "Keine KML-Datei: sie beginnt mit dem Element „gpx“"},
+        {"points.kml", std::make_unique<GpxParser>(), 2,
+         "Keine GPX-Datei: sie beginnt mit dem Element „kml“"},
+        {"garmin.gpx", std::make_unique<KmlParser>(), 2,
+         "Keine KML-Datei: sie beginnt mit dem Element „gpx“"},
         {"points.kmz", std::make_unique<KmlParser>(), 0,
          "KMZ (gepackt) wird nicht unterstützt; bitte entpacken und die .kml-Datei nehmen."},
         {"route-1.0.gpx", std::make_unique<ItineraryParser>(), 1,
@@ -155,7 +156,8 @@ TEST(RouteFileParsersTest, FilesOfAnotherKindAreRefused) {
         EXPECT_EQ(parsed.recorded, "") << c.file;
     }
     // GPX is told by its namespace: another one (a GPX 1.2 that does not exist) is no GPX this reader knows.
-    test::Fed fed = test::Open("<gpx xmlns=\"http://www.topografix.com/GPX/1/2\" version=\"1.1\"/>", test::Source::File);
+    test::Fed fed =
+        test::Open("<gpx xmlns=\"http://www.topografix.com/GPX/1/2\" version=\"1.1\"/>", test::Source::File);
     test::RecordingSink sink;
     ParseProblem problem;
     EXPECT_FALSE(GpxParser().Parse(fed.fd, sink, problem));
@@ -165,8 +167,8 @@ TEST(RouteFileParsersTest, FilesOfAnotherKindAreRefused) {
 
 // Once writing fails the parser stops at once: it calls the sink no more, and leaves the telling to it.
 TEST(RouteFileParsersTest, AFailedSinkStopsTheParser) {
-    for (const char* file : {"routes-1.1.gpx", "tracks.gpx", "waypoints.gpx", "paths.kml", "points.kml",
-                             "windows-1252.itn"}) {
+    for (const char* file :
+         {"routes-1.1.gpx", "tracks.gpx", "waypoints.gpx", "paths.kml", "points.kml", "windows-1252.itn"}) {
         test::RecordingSink whole;
         ParseFixture(file, *ParserFor(file), whole);
         for (std::size_t failAfter = 1; failAfter <= whole.Calls(); ++failAfter) {

@@ -1,6 +1,6 @@
-#include "conversion/GpxParser.h"
 #include "conversion/XmlReader.h"
 
+#include "conversion/GpxParser.h"
 #include "tests/conversion/RecordingSink.h"
 #include "tests/support/FedText.h"
 
@@ -35,7 +35,12 @@ using test::Source;
 class RecordingHandler : public XmlHandler {
 public:
     bool StartElement(const XmlName& name, const XmlAttributes&, std::size_t line) override {
-        m_text.append("{").append(name.space).append("}").append(name.local).append("@").append(std::to_string(line));
+        m_text.append("{")
+            .append(name.space)
+            .append("}")
+            .append(name.local)
+            .append("@")
+            .append(std::to_string(line));
         ++m_starts;
         return true;
     }
@@ -131,12 +136,13 @@ std::string Utf16(const std::string& ascii, bool bigEndian) {
     return out;
 }
 
-// Every encoding a route file may declare reaches the handler as UTF-8; one the reader does not know is named.
+// Every encoding a route file may declare reaches the handler as UTF-8; an unknown one is told by name.
 TEST(XmlReaderTest, EncodingsAreReadAsDeclared) {
     const std::pair<std::string, std::string> cases[] = {
         {"\xEF\xBB\xBF<n>Gr\xC3\xBC\xC3\x9F</n>", "{}n@1Grüß"},
         {"<?xml version='1.0' encoding='ISO-8859-1'?><n>\xE4\xA4</n>", "{}n@1ä¤"},
-        {"<?xml version='1.0' encoding='windows-1252'?>\n<n>\x80 \x84x\x93 \x96 \x81</n>", "{}n@2€ „x“ – \xC2\x81"},
+        {"<?xml version='1.0' encoding='windows-1252'?>\n<n>\x80 \x84x\x93 \x96 \x81</n>",
+         "{}n@2€ „x“ – \xC2\x81"},
         {"<?xml version='1.0' encoding='CP1252'?><n>\x80</n>", "{}n@1€"},
         {"<?xml version='1.0' encoding='iso-8859-15'?><n>\xA4\xBD</n>", "{}n@1€œ"},
         {"<?xml version='1.0' encoding='US-ASCII'?><n>plain</n>", "{}n@1plain"},
@@ -177,7 +183,8 @@ TEST(XmlReaderTest, EntitiesAreNeverExpanded) {
     const Case cases[] = {
         {laughs, 3, "deklariert die Entität „a“"},
         {"<!DOCTYPE n [<!ENTITY x 'y'>]>\n<n>&x;</n>", 1, "deklariert die Entität „x“"},
-        {"<!DOCTYPE n [\n<!ENTITY x SYSTEM 'file:///etc/passwd'>]>\n<n>&x;</n>", 2, "deklariert die Entität „x“"},
+        {"<!DOCTYPE n [\n<!ENTITY x SYSTEM 'file:///etc/passwd'>]>\n<n>&x;</n>", 2,
+         "deklariert die Entität „x“"},
         {"<!DOCTYPE n [\n\n<!ENTITY % p SYSTEM 'http://example.org/p.dtd'> %p;]>\n<n/>", 3,
          "deklariert die Entität „p“"},
         {"<!DOCTYPE n SYSTEM 'http://example.org/n.dtd'>\n<n>\n&x;</n>", 3, "verweist auf die Entität „x“"},
@@ -192,8 +199,8 @@ TEST(XmlReaderTest, EntitiesAreNeverExpanded) {
 }
 
 #ifndef _WIN32
-// An external entity or DTD names a file (here a FIFO): the reader never opens it. Were it opened for reading,
-// the writer's attempts, which fail while nobody reads, would succeed and feed it a declaration.
+// An external entity or DTD names a file (here a FIFO): the reader never opens it. Were it opened for
+// reading, the writer's attempts, which fail while nobody reads, would succeed and feed it a declaration.
 TEST(XmlReaderTest, ExternalFilesAreNeverOpened) {
     test::TempFolder folder("kalmo-xml-");
     const std::string fifo = (folder.Path() / "secret").string();
@@ -244,13 +251,16 @@ TEST(XmlReaderTest, DeepNestingIsRefused) {
 TEST(XmlReaderTest, ErrorsCarryTheLineAndAGermanText) {
     const std::tuple<std::string, std::size_t, std::string> cases[] = {
         {"<gpx>\n<rte>\n</gpx>", 3, "Das Ende-Tag passt nicht zum offenen Element (mismatched tag)"},
-        {"<gpx>\n<rte>", 2, "Die Datei ist leer oder endet, bevor das XML-Dokument vollständig ist (no element found)"},
+        {"<gpx>\n<rte>", 2,
+         "Die Datei ist leer oder endet, bevor das XML-Dokument vollständig ist (no element found)"},
         {"", 1, "Die Datei ist leer oder endet, bevor das XML-Dokument vollständig ist (no element found)"},
-        {"<gpx/>\n<gpx/>", 2, "Nach dem Ende des XML-Dokuments folgt weiterer Inhalt (junk after document element)"},
+        {"<gpx/>\n<gpx/>", 2,
+         "Nach dem Ende des XML-Dokuments folgt weiterer Inhalt (junk after document element)"},
         {"<gpx>\n\n<x:rte/></gpx>", 3, "Ein Namensraum-Präfix ist nicht deklariert (unbound prefix)"},
         {"<gpx a='1' a='2'/>", 1, "Ein Attribut steht zweimal im selben Element (duplicate attribute)"},
         {"<gpx>\n<name>M\xFCller</name></gpx>", 2,
-         "Ungültiges Zeichen oder Markup: die Datei ist kein wohlgeformtes XML (not well-formed (invalid token))"},
+         "Ungültiges Zeichen oder Markup: die Datei ist kein wohlgeformtes XML (not well-formed (invalid "
+         "token))"},
     };
     for (const auto& [document, line, what] : cases) {
         const Outcome outcome = Read(document);
@@ -262,9 +272,11 @@ TEST(XmlReaderTest, ErrorsCarryTheLineAndAGermanText) {
 }
 
 TEST(XmlReaderTest, ZipFilesAreToldAsSuch) {
-    const Outcome outcome = Read(std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + "doc.kml<kml/>", Source::Pipe);
+    const Outcome outcome =
+        Read(std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + "doc.kml<kml/>", Source::Pipe);
     EXPECT_FALSE(outcome.read);
-    EXPECT_EQ(outcome.problem.what, "Die Datei ist gepackt (ZIP) und wird so nicht gelesen; bitte entpacken.");
+    EXPECT_EQ(outcome.problem.what,
+              "Die Datei ist gepackt (ZIP) und wird so nicht gelesen; bitte entpacken.");
     EXPECT_EQ(outcome.starts, 0u);
 }
 
@@ -282,8 +294,8 @@ TEST(XmlReaderTest, AFailedReadIsToldWithItsError) {
 }
 #endif
 
-// What reading adds to the process's peak memory (Linux): the peak is set back to the memory in use first. Under
-// Windows reading happens all the same, and 0 is given.
+// What reading adds to the process's peak memory (Linux): the peak is set back to the memory in use first.
+// Under Windows reading happens all the same, and 0 is given.
 long PeakGrowth(const std::function<void()>& read) {
 #ifdef _WIN32
     read();
@@ -299,8 +311,8 @@ long PeakGrowth(const std::function<void()>& read) {
 #endif
 }
 
-// A single start tag is held by expat until it ends: past the bound the file is refused instead of being held,
-// whatever its size; a tag of half the bound is read.
+// A single start tag is held by expat until it ends: past the bound the file is refused instead of being
+// held, whatever its size; a tag of half the bound is read.
 TEST(XmlReaderTest, ATagPastTheBoundIsRefusedWithoutBeingHeld) {
     const std::size_t half = XmlReader::MaxPendingBytes / 2 - XmlReader::ChunkBytes;
     for (const std::size_t size : {half, std::size_t{1} << 30}) {
@@ -319,8 +331,9 @@ TEST(XmlReaderTest, ATagPastTheBoundIsRefusedWithoutBeingHeld) {
         } else {
             EXPECT_FALSE(read);
             EXPECT_EQ(problem.line, 2u);
-            EXPECT_EQ(problem.what, "Ein einzelnes Tag (oder ein Kommentar) ist länger als 4 MB; die Datei wird nicht "
-                                    "gelesen");
+            EXPECT_EQ(problem.what,
+                      "Ein einzelnes Tag (oder ein Kommentar) ist länger als 4 MB; die Datei wird nicht "
+                      "gelesen");
             EXPECT_LT(growth, 32l << 20);
         }
     }
@@ -338,7 +351,8 @@ TEST(XmlReaderTest, AGigabyteOfTextCostsNothing) {
         read = GpxParser().Parse(pipe.fd, sink, problem);
     });
     EXPECT_TRUE(read) << problem.what;
-    EXPECT_EQ(sink.Text(), "route\t\npoint\t1\t48.1000000\t11.5000000\tpass\t" + std::string(4096, 'x') + "\nend\n");
+    EXPECT_EQ(sink.Text(),
+              "route\t\npoint\t1\t48.1000000\t11.5000000\tpass\t" + std::string(4096, 'x') + "\nend\n");
     EXPECT_LT(growth, 32l << 20);
 }
 
