@@ -5,6 +5,7 @@
 #include "conversion/KmlTuples.h"
 #include "conversion/XmlReader.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -128,21 +129,13 @@ Kind KmlReading::KindOf(const XmlName& name) const {
 
 bool KmlReading::StartElement(const XmlName& name, const XmlAttributes&, std::size_t line) {
     if (m_open.empty()) {
-        bool known = false;
-        for (const std::string_view space : KmlSpaces) {
-            known = known || name.space == space;
-        }
-        if (name.local != "kml" || !known) {
+        const auto known = std::find(KmlSpaces.begin(), KmlSpaces.end(), name.space);
+        if (name.local != "kml" || known == KmlSpaces.end()) {
             m_problem = {line,
                          "Keine KML-Datei: sie beginnt mit dem Element „" + std::string(name.local) + "“", 0};
             return false;
         }
-        m_space = KmlSpaces[0];
-        for (const std::string_view space : KmlSpaces) {
-            if (name.space == space) {
-                m_space = space;
-            }
-        }
+        m_space = *known; // the reader's names last only as long as the call
         m_open.push_back(Kind::Other);
         return true;
     }

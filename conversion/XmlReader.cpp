@@ -172,7 +172,8 @@ bool XmlReader::Read(int fd, ParseProblem& problem) {
         do {
             const ssize_t read = ReadSome(fd, buffer + count, ChunkBytes - count);
             if (read < 0) {
-                problem = {0, "Die Datei kann nicht gelesen werden. " + SystemErrorText(errno), errno};
+                const int error = errno;
+                problem = {0, "Die Datei kann nicht gelesen werden. " + SystemErrorText(error), error};
                 return false;
             }
             if (read == 0) {
