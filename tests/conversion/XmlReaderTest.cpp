@@ -294,6 +294,10 @@ TEST(XmlReaderTest, AFailedReadIsToldWithItsError) {
 }
 #endif
 
+// Peak memory that shows a gigabyte was not held: expat's buffer for the bytes waiting, doubled as it grows,
+// and a sanitizer's shadow of it.
+constexpr long MuchLessThanTheFile = 64l << 20;
+
 // What reading adds to the process's peak memory (Linux): the peak is set back to the memory in use first.
 // Under Windows reading happens all the same, and 0 is given.
 long PeakGrowth(const std::function<void()>& read) {
@@ -334,7 +338,7 @@ TEST(XmlReaderTest, ATagPastTheBoundIsRefusedWithoutBeingHeld) {
             EXPECT_EQ(problem.what,
                       "Ein einzelnes Tag (oder ein Kommentar) ist länger als 4 MB; die Datei wird nicht "
                       "gelesen");
-            EXPECT_LT(growth, 32l << 20);
+            EXPECT_LT(growth, MuchLessThanTheFile);
         }
     }
 }
@@ -353,7 +357,7 @@ TEST(XmlReaderTest, AGigabyteOfTextCostsNothing) {
     EXPECT_TRUE(read) << problem.what;
     EXPECT_EQ(sink.Text(),
               "route\t\npoint\t1\t48.1000000\t11.5000000\tpass\t" + std::string(4096, 'x') + "\nend\n");
-    EXPECT_LT(growth, 32l << 20);
+    EXPECT_LT(growth, MuchLessThanTheFile);
 }
 
 } // namespace
