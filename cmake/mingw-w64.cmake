@@ -7,7 +7,9 @@ set(CMAKE_C_COMPILER ${mingw_prefix}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-posix)
 set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
+# Debian's libraries for the target, and expat, which scripts/build-expat-windows.sh builds into the build folder.
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH kalmo_source)
+set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix} ${kalmo_source}/build/expat/${mingw_prefix})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
