@@ -1,5 +1,6 @@
 #include "window/qt/ErrorReporter.h"
 
+#include "platform/LocalTime.h"
 #include "window/FormDesign.h"
 
 #include <QCloseEvent>
@@ -47,7 +48,7 @@ ErrorReporter::ErrorReporter(QWidget* owner) : QWidget(owner, Qt::Window), m_tex
 }
 
 void ErrorReporter::Report(std::string_view message) {
-    m_log.Add(message);
+    m_log.Add(message, TimeOfDay());
     Render();
     if (!isVisible()) {
         show();

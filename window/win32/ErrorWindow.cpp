@@ -1,5 +1,6 @@
 #include "window/win32/ErrorWindow.h"
 
+#include "platform/LocalTime.h"
 #include "window/win32/ControlIds.h"
 #include "window/win32/Layout.h"
 #include "window/win32/ScreenText.h"
@@ -104,7 +105,7 @@ void ErrorWindow::Layout() {
 }
 
 void ErrorWindow::Report(std::string_view message) {
-    m_log.Add(message);
+    m_log.Add(message, TimeOfDay());
     if (!Create()) {
         // No window to be had: the message is shown all the same, and this one blocks.
         ::MessageBoxW(m_owner, ToScreenText(message).c_str(),

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -341,7 +342,10 @@ TEST_F(FaceTest, AnErrorIsShownInItsOwnWindowAndRepeatsAreCounted) {
     Form().ShowError("Datei x kann nicht geöffnet werden. Zugriff verweigert");
     Form().ShowError("Datei x kann nicht geöffnet werden. Zugriff verweigert");
     EXPECT_TRUE(Form().Errors().isVisible());
-    EXPECT_EQ(Form().Errors().Text(), "Datei x kann nicht geöffnet werden. Zugriff verweigert (2×)");
+    // "[14:05:09] Datei x ... (2×, zuletzt 14:05:09)": the time of day, twice.
+    const QRegularExpression told("^\\[\\d\\d:\\d\\d:\\d\\d\\] Datei x kann nicht geöffnet werden\\. Zugriff "
+                                  "verweigert \\(2×, zuletzt \\d\\d:\\d\\d:\\d\\d\\)$");
+    EXPECT_TRUE(told.match(Form().Errors().Text()).hasMatch()) << Form().Errors().Text().toStdString();
 }
 
 // The placement the settings file holds in the form of the Windows placement record becomes the window's

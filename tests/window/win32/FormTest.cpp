@@ -387,9 +387,10 @@ TEST_F(FormTest, ATinyStoredSizeStillShowsEveryControl) {
     EXPECT_EQ(smaller.bottom, client.bottom);
 }
 
-// A route list that another program holds open (an editor, a virus scanner) is reported as in use by another
-// program, as the system says it, not as a file Kalmo may not read.
-TEST_F(FormTest, ARouteListHeldOpenByAnotherProgramIsToldAsSuch) {
+// A route list that another program holds open (a planner while it saves, a virus scanner) is told as in use
+// by another program, as the system says it, not as a file Kalmo may not read; it waits, and arrives once the
+// other program lets it go.
+TEST_F(FormTest, ARouteListHeldOpenByAnotherProgramIsToldAsSuchAndArrivesLater) {
     Open();
     m_form->Show();
     ASSERT_TRUE(PumpUntil([&] { return m_form->Logic().Delivery()->Watcher().Watching(); }));
@@ -404,8 +405,9 @@ TEST_F(FormTest, ARouteListHeldOpenByAnotherProgramIsToldAsSuch) {
         [&] { return !WindowText(::GetDlgItem(m_form->ErrorWindowHandle(), IdErrorText)).empty(); }, 15s));
     ::CloseHandle(held);
     const std::wstring told = WindowText(::GetDlgItem(m_form->ErrorWindowHandle(), IdErrorText));
-    EXPECT_THAT(told, ::testing::HasSubstr(L"Offen.txt kann nicht ge\u00f6ffnet werden. " +
+    EXPECT_THAT(told, ::testing::HasSubstr(L"Offen.txt kann gerade nicht gelesen werden (" +
                                            ToScreenText(Win32ErrorText(ERROR_SHARING_VIOLATION))));
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(m_device / "SD CARD" / "ITN" / "Offen.itn"); }, 30s));
 }
 
 TEST_F(FormTest, ClosingStoresPlacementAndFolder) {
