@@ -127,7 +127,11 @@ TEST_F(DeleteTest, FailedDeletionsKeepTheirTicksAndSayWhy) {
                            SystemErrorText(ENOENT);
     const std::string device =
         "Datei \\SD CARD\\ITN\\a.itn kann nicht gelöscht werden. Der Pocket PC löscht die Datei nicht.";
-    EXPECT_EQ(m_face.errors, (Names{pc, device, pc, device}));
+    // Only what the deletions told: the route list itself, queued when it was written, may have been told to
+    // hold no way point.
+    Names told = m_face.errors;
+    std::erase_if(told, [](const std::string& error) { return error.find("gelöscht") == std::string::npos; });
+    EXPECT_EQ(told, (Names{pc, device, pc, device}));
 }
 
 TEST_F(DeleteTest, WithoutItineraryFolderNothingOnTheHandheldIsDeleted) {
