@@ -79,7 +79,8 @@ std::string NameOrder::EncodedWeights(std::wstring_view text, bool ignoreCase) c
     return encoded;
 }
 
-void NameOrder::AppendRuns(std::string& key, std::wstring_view text, bool ignoreCase) const {
+void NameOrder::AppendRuns(std::string& key, std::wstring_view text, bool ignoreCase,
+                           bool beforeNumbers) const {
     std::size_t start = 0;
     while (start < text.size()) {
         const bool digits = IsDigit(text[start]);
@@ -91,9 +92,7 @@ void NameOrder::AppendRuns(std::string& key, std::wstring_view text, bool ignore
         if (digits) {
             AppendNumber(key, run);
         } else {
-            const bool beforeNumbers =
-                start == 0 && EncodedWeights(FirstCharacter(run), true) < m_zeroWeights;
-            key.push_back(beforeNumbers ? TextBeforeNumbers : TextAfterNumbers);
+            key.push_back(start == 0 && beforeNumbers ? TextBeforeNumbers : TextAfterNumbers);
             key += EncodedWeights(run, ignoreCase);
             key.push_back(EndOfText);
         }
@@ -103,10 +102,13 @@ void NameOrder::AppendRuns(std::string& key, std::wstring_view text, bool ignore
 
 std::string NameOrder::SortKey(std::string_view name) const {
     const std::wstring text = Characters(name);
+    const bool beforeNumbers =
+        !text.empty() && !IsDigit(text[0]) && EncodedWeights(FirstCharacter(text), true) < m_zeroWeights;
     std::string key;
-    AppendRuns(key, text, true);
+    key.reserve(name.size() * 16);
+    AppendRuns(key, text, true, beforeNumbers);
     key.push_back(EndOfPass);
-    AppendRuns(key, text, false);
+    AppendRuns(key, text, false, beforeNumbers);
     key.push_back(EndOfPass);
     key.append(name);
     return key;

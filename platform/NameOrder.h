@@ -13,8 +13,9 @@ namespace kalmo {
 // the ANSI code page on Windows). Letters go by the locale's rules ("Über" beside "Uber" in German), letter
 // case only decides between names that are otherwise the same ("a" beside "A"), and a run of digits counts as
 // its number ("Tag 2" before "Tag 10"). Names equal under those rules ("Tag 2" and "Tag 02") go by their
-// bytes, so the order is total: it never depends on the order the names came in. On Linux a byte that is not
-// UTF-8 (a name written in Latin-1) counts as the Latin-1 letter of that value.
+// bytes, so the order is total: it never depends on the order the names came in. Where the narrow encoding is
+// UTF-8, a byte that is not UTF-8 (a name written in Latin-1) counts as the Latin-1 letter of that value, as
+// the names sent to the handheld take it.
 //
 // Compared text by text between the numbers, as the file managers do: a name's first difference decides,
 // with letter case and accents weighed only where the names are otherwise the same.
@@ -45,8 +46,9 @@ private:
     std::u32string Weights(std::wstring_view text, bool ignoreCase) const;
     // The weights in a code whose bytes compare as they do.
     std::string EncodedWeights(std::wstring_view text, bool ignoreCase) const;
-    // The name's runs of digits and of other characters, one after the other.
-    void AppendRuns(std::string& key, std::wstring_view text, bool ignoreCase) const;
+    // The name's runs of digits and of other characters, one after the other; beforeNumbers: the name begins
+    // with a character that goes before the digits.
+    void AppendRuns(std::string& key, std::wstring_view text, bool ignoreCase, bool beforeNumbers) const;
 
 #ifdef _WIN32
     std::wstring m_locale; // empty: the user's default

@@ -67,7 +67,9 @@ std::u32string NameOrder::Weights(std::wstring_view text, bool ignoreCase) const
     }
     std::wstring weights;
     if (m_collation != locale_t{}) {
-        weights.resize(source.size() * 4 + 8);
+        // Room for the weights of every level of each character, as a rich locale gives them, so that one
+        // call mostly does.
+        weights.resize(source.size() * 8 + 16);
         for (;;) {
             const std::size_t needed =
                 ::wcsxfrm_l(weights.data(), source.c_str(), weights.size(), m_collation);

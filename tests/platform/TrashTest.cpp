@@ -17,6 +17,7 @@
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #else
 #include <cstdlib>
@@ -312,16 +313,37 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "", EACCES}));
 
-// Where no trash can be had the file stays: a read-only drive.
-TEST_F(TrashTest, ReadOnlyDriveKeepsTheFile) {
-    const std::optional<fs::path> drive = MountOtherDrive("cd");
-    if (!drive) {
+// Where no trash can be had the file stays: a read-only drive, or one where the user may not make a trash
+// (the drive's top folder is root's, the user another one, whose home is on the home's file system).
+TEST_F(TrashTest, NoTrashToBeHadKeepsTheFile) {
+    const std::optional<fs::path> readOnly = MountOtherDrive("cd");
+    const std::optional<fs::path> foreign = MountOtherDrive("shared");
+    if (!readOnly || !foreign) {
         GTEST_SKIP() << "mounting a tmpfs needs root";
     }
-    const fs::path file = MakeFile(*drive / "Wege", "Route.txt");
-    ASSERT_EQ(::mount(nullptr, drive->c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-    EXPECT_EQ(MoveToTrash(file.string()), EROFS);
-    EXPECT_EQ(ReadFile(file), "Route.txt");
+    const fs::path readOnlyFile = MakeFile(*readOnly / "Wege", "Route.txt");
+    ASSERT_EQ(::mount(nullptr, readOnly->c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    EXPECT_EQ(MoveToTrash(readOnlyFile.string()), EROFS);
+    EXPECT_EQ(ReadFile(readOnlyFile), "Route.txt");
+
+    const fs::path foreignFile = MakeFile(*foreign / "Wege", "Route.txt");
+    fs::permissions(*foreign / "Wege", fs::perms::all);
+    fs::permissions(m_root, fs::perms::all);
+    fs::permissions(Home(), fs::perms::all);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t Nobody = 65534;
+        if (::setresgid(Nobody, Nobody, Nobody) != 0 || ::setresuid(Nobody, Nobody, Nobody) != 0) {
+            ::_exit(255);
+        }
+        ::_exit(MoveToTrash(foreignFile.string()));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EACCES);
+    EXPECT_EQ(ReadFile(foreignFile), "Route.txt");
     EXPECT_FALSE(fs::exists(Home() / ".local"));
 }
 
