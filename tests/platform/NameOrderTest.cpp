@@ -4,11 +4,15 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 #ifdef _WIN32
 #include <windows.h>
+#endif
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace kalmo {
@@ -124,6 +128,15 @@ protected:
 #endif
     }
 
+    // The order of that locale (the user's when null), looked for where LOCPATH says. glibc's newlocale never
+    // frees the list of folders it makes of LOCPATH: a leak of the C library's, not of NameOrder.
+    static std::unique_ptr<NameOrder> Order(const char* locale) {
+#ifdef __SANITIZE_ADDRESS__
+        const __lsan::ScopedDisabler glibcKeepsItsSearchList;
+#endif
+        return locale != nullptr ? std::make_unique<NameOrder>(locale) : std::make_unique<NameOrder>();
+    }
+
     std::optional<std::string> m_locPath;
 };
 
@@ -137,20 +150,19 @@ TEST_F(GermanOrderTest, UmlautsWithTheirLetters) {
                                                  {"Ufer"},
                                                  {"Zebra"}});
     ASSERT_TRUE(groups);
-    ExpectOrder(NameOrder(German), *groups);
+    ExpectOrder(*Order(German), *groups);
 }
 
 #ifndef _WIN32
 // A name that is not UTF-8 (Latin-1 "Grün") takes its place by its Latin-1 letters, beside the same name in
 // UTF-8.
 TEST_F(GermanOrderTest, Latin1NameAmongUtf8Names) {
-    const NameOrder order(German);
-    ExpectOrder(order, {{"Grun"},
-                        {"Gr\303\274n", "Gr\374n"}, // Grün in UTF-8 and in Latin-1
-                        {"Grund"},
-                        {"Gr\374nde"},
-                        {"Gr\303\274ne"},
-                        {"\377x", "\303\277x"}}); // ÿx in Latin-1 and in UTF-8
+    ExpectOrder(*Order(German), {{"Grun"},
+                                 {"Gr\303\274n", "Gr\374n"}, // Grün in UTF-8 and in Latin-1
+                                 {"Grund"},
+                                 {"Gr\374nde"},
+                                 {"Gr\303\274ne"},
+                                 {"\377x", "\303\277x"}}); // ÿx in Latin-1 and in UTF-8
 }
 
 // The user's order is the environment's, not the process's locale (which the test main sets to C.UTF-8).
@@ -159,13 +171,13 @@ TEST_F(GermanOrderTest, UserOrderFollowsTheEnvironment) {
     const std::optional<std::string> lcAll =
         before != nullptr ? std::optional<std::string>(before) : std::nullopt;
     ::setenv("LC_ALL", German, 1);
-    const NameOrder order;
+    const std::unique_ptr<NameOrder> order = Order(nullptr);
     if (lcAll) {
         ::setenv("LC_ALL", lcAll->c_str(), 1);
     } else {
         ::unsetenv("LC_ALL");
     }
-    EXPECT_TRUE(order.Before("\303\234ber", "Ufer"));
+    EXPECT_TRUE(order->Before("\303\234ber", "Ufer"));
 }
 
 // Under C.UTF-8 the collation is by the characters' numbers: the umlauts after every letter of ASCII, letter
