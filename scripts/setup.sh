@@ -21,6 +21,7 @@ packages=(
     dpkg-dev lintian file                            # the Debian packages: built, checked, installed
     desktop-file-utils appstream libglib2.0-bin      # Kalmo's menu entry and metadata validated, the entry launched
     dosfstools fusefat                               # navigators as FAT drives: images made and mounted (FUSE)
+    locales                                          # the German locale the tests of the order of names build
 )
 windows=false
 for option in "$@"; do

@@ -5,6 +5,9 @@
 work=$(mktemp -d)
 xvfb=""
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=C.UTF-8
+# What Wine keeps in the user's data folder (its trash, which is the Recycle Bin of the programs, and the menu
+# entries of what they install) stays in this folder too.
+export XDG_DATA_HOME="$work/data"
 # No Mono or Gecko installer: the programs need neither, and there is no one to answer its question.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset WAYLAND_DISPLAY

@@ -36,6 +36,10 @@ DWORD Win32FromErrno(int error) {
         return ERROR_DIRECTORY;
     case ENAMETOOLONG:
         return ERROR_FILENAME_EXCED_RANGE;
+    case ENOTSUP:
+        return ERROR_NOT_SUPPORTED;
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
     default:
         return 0;
     }
