@@ -66,7 +66,9 @@ struct CE_FIND_DATA {
 };
 static_assert(sizeof(CE_FIND_DATA) == 560 && offsetof(CE_FIND_DATA, cFileName) == 40);
 
+inline constexpr DWORD FAF_ATTRIBUTES = 0x01;
 inline constexpr DWORD FAF_NAME = 0x80;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD GENERIC_WRITE = 0x40000000;
 inline constexpr DWORD CREATE_ALWAYS = 2;
 

@@ -3,6 +3,7 @@
 #include "platform/Event.h"
 #include "platform/WideText.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 
@@ -82,7 +83,9 @@ void TPDAConnectThread::RunPass() {
         bool found = false;
         DWORD count = 0;
         for (const FolderSearch& search : FolderSearches) {
-            const BOOL result = CeFindAllFiles(search.pattern, FAF_NAME, &count, &m_findBuffer);
+            // The attributes too, so that a folder named like an itinerary is told from one.
+            const BOOL result =
+                CeFindAllFiles(search.pattern, FAF_ATTRIBUTES | FAF_NAME, &count, &m_findBuffer);
             if (result != 0 && m_findBuffer != nullptr) {
                 found = true;
                 m_devicePath = search.folder;
@@ -126,15 +129,23 @@ void TPDAConnectThread::ReleaseFindBuffer() {
 }
 
 void TPDAConnectThread::UpdateDeviceFiles(const CE_FIND_DATA* findData, DWORD count) {
+    // Only files are listed: a folder named like an itinerary is none.
+    const auto isFile = [](const CE_FIND_DATA& record) {
+        return (record.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    };
+    const auto files = static_cast<DWORD>(std::count_if(findData, findData + count, isFile));
     // More names listed than found: some went from the handheld, so the list is built again from the array.
     // The window is told even when nothing comes back: a folder that was emptied on the handheld must not go
     // on showing its old names.
-    if (static_cast<DWORD>(m_deviceFiles.Count()) > count) {
+    if (static_cast<DWORD>(m_deviceFiles.Count()) > files) {
         m_deviceFiles.Clear();
         DeviceFilesChanged = true;
     }
     for (DWORD i = 0; i < count; ++i) {
         const CE_FIND_DATA& record = findData[i];
+        if (!isFile(record)) {
+            continue;
+        }
         std::string name = FromUtf16(record.cFileName, std::size(record.cFileName));
         if (m_deviceFiles.IndexOf(name) == -1) {
             DeviceFilesChanged = true;

@@ -7,9 +7,10 @@
 
 namespace kalmo {
 
-// The names in folder that matches takes (a route file's extension, say), in the order the system lists them.
-// Names beginning with "." are left out; hidden files and sub-folders whose names match are included, as a
-// search by name finds them. A missing or unreadable folder, or an empty folder text, gives no names.
+// The names of the files in folder that matches takes (a route file's extension, say), in the order the
+// system lists them. Names beginning with "." are left out, and so are folders (links count as what they lead
+// to); hidden files are included, as a search by name finds them. A missing or unreadable folder, or an empty
+// folder text, gives no names.
 std::vector<std::string> FindFiles(const std::string& folder,
                                    const std::function<bool(std::string_view name)>& matches);
 

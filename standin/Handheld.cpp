@@ -18,6 +18,7 @@ constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
 constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFF);
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FAF_ATTRIBUTES = 0x01;
 constexpr int DefaultConnectDelayMs = 20;
 constexpr int MaxConnectDelayMs = 600000;
 constexpr std::size_t MaxTraceBytes = 1 << 20;
@@ -169,7 +170,7 @@ HRESULT Handheld::RapiUninit() {
     return wasRequested ? S_OK : E_UNEXPECTED;
 }
 
-BOOL Handheld::FindAllFiles(const WCHAR* pattern, DWORD /*flags*/, DWORD* foundCount,
+BOOL Handheld::FindAllFiles(const WCHAR* pattern, DWORD flags, DWORD* foundCount,
                             CE_FIND_DATA** findDataArray) {
     const std::lock_guard lock(m_mutex);
     Record("CeFindAllFiles", pattern);
@@ -191,7 +192,10 @@ BOOL Handheld::FindAllFiles(const WCHAR* pattern, DWORD /*flags*/, DWORD* foundC
     }
     for (std::size_t i = 0; i < found->size(); ++i) {
         const FoundEntry& entry = (*found)[i];
-        records[i].dwFileAttributes = entry.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+        // As the library does: the attributes only when asked for.
+        if ((flags & FAF_ATTRIBUTES) != 0) {
+            records[i].dwFileAttributes = entry.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+        }
         std::copy(entry.name.begin(), entry.name.end(), records[i].cFileName);
     }
     m_buffers.insert(records);

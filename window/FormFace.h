@@ -78,8 +78,9 @@ public:
     // Check list boxes: the logic alone adds and removes entries and keeps what each entry stands for, so a
     // face's entries are always the logic's, in the same order; the face keeps the check marks the user sets.
     virtual bool ItemChecked(FileList list, int index) const = 0;
-    // Appends an unchecked entry.
-    virtual void AddItem(FileList list, std::string_view name) = 0;
+    // Puts an unchecked entry at index (0 to the number of entries): the entries from there on move down one,
+    // their check marks with them.
+    virtual void InsertItem(FileList list, int index, std::string_view name) = 0;
     virtual void RemoveItem(FileList list, int index) = 0;
     virtual void ClearItems(FileList list) = 0;
 

@@ -1,7 +1,9 @@
 #include "platform/FileSearch.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace kalmo {
 namespace {
@@ -26,9 +28,16 @@ std::vector<std::string> FindFiles(const std::string& folder,
     // A read error ends the listing like its end does: what was found is still worth showing.
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (!name.starts_with('.') && matches(name)) {
-            names.emplace_back(name);
+        if (name.starts_with('.') || entry->d_type == DT_DIR || !matches(name)) {
+            continue;
         }
+        // A link, or a file system that does not say: the entry is looked at.
+        struct stat info {};
+        if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+            ::fstatat(::dirfd(dir.get()), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode)) {
+            continue;
+        }
+        names.emplace_back(name);
     }
     return names;
 }

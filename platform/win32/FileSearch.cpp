@@ -29,7 +29,8 @@ std::vector<std::string> FindFiles(const std::string& folder,
         const std::string_view name = data.cFileName;
         // A "?" stands for a character the ANSI code page lacks: no name of a file can hold one, and the
         // narrow calls could not open it.
-        if (!name.starts_with('.') && matches(name) && name.find('?') == std::string_view::npos) {
+        if (!name.starts_with('.') && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            matches(name) && name.find('?') == std::string_view::npos) {
             names.emplace_back(name);
         }
     } while (::FindNextFileA(search, &data));

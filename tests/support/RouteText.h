@@ -21,10 +21,38 @@ inline const std::string TwoWayPointsItinerary = "867514|4820958|Ulm|0|\r\n10895
 // The pieces of a line that matter to the way-point rule, to be put together at random: the words and their
 // beginnings, coordinate groups good and bad, and what stands around them.
 inline const std::vector<std::string>& WayPointPieces() {
-    static const std::vector<std::string> pieces = {
-        "bei", "be", "ei", "rechts", "rec", "links", "lin", "li", "geradeaus", "ger", "gerade", "(1,2)",
-        "(840305,4812345)", "(", ")", ",", " ", "x", ".", "Ort", "Bei", "|", "(12, 34)", "( 12, 34)", "($1F,-5)",
-        "0", "0x1", "-", "+", "$", "A", "(2147483648,1)"};
+    static const std::vector<std::string> pieces = {"bei",
+                                                    "be",
+                                                    "ei",
+                                                    "rechts",
+                                                    "rec",
+                                                    "links",
+                                                    "lin",
+                                                    "li",
+                                                    "geradeaus",
+                                                    "ger",
+                                                    "gerade",
+                                                    "(1,2)",
+                                                    "(840305,4812345)",
+                                                    "(",
+                                                    ")",
+                                                    ",",
+                                                    " ",
+                                                    "x",
+                                                    ".",
+                                                    "Ort",
+                                                    "Bei",
+                                                    "|",
+                                                    "(12, 34)",
+                                                    "( 12, 34)",
+                                                    "($1F,-5)",
+                                                    "0",
+                                                    "0x1",
+                                                    "-",
+                                                    "+",
+                                                    "$",
+                                                    "A",
+                                                    "(2147483648,1)"};
     return pieces;
 }
 

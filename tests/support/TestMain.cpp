@@ -7,6 +7,7 @@
 // On Linux, run as root, the program gets a mount namespace of its own first, while it has one thread: the
 // drives a test plugs in meet no other test program's monitor, and no other test program's drives meet this
 // one's.
+#include "tests/support/PrivateTrash.h"
 #ifndef _WIN32
 #include "tests/support/FatDrive.h"
 #endif
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 #endif
+    const kalmo::test::PrivateTrash trash;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

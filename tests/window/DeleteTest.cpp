@@ -72,10 +72,10 @@ TEST_F(DeleteTest, TickedEntriesGoAndTheOthersKeepTheirOrder) {
     EXPECT_TRUE(Monitor().DeviceFilesChanged);
     RunTick();
     EXPECT_EQ(m_face.Entries(FileList::Device), Names{"a.itn"});
-    // A deleted name can be listed again once such a file turns up again.
+    // A deleted name can be listed again once such a file turns up again, in its place by name.
     WriteFile(RouteFolder() / "0.txt", "x");
     RunTick();
-    EXPECT_EQ(m_face.Entries(FileList::Pc), (Names{"1.txt", "3.txt", "0.txt"}));
+    EXPECT_EQ(m_face.Entries(FileList::Pc), (Names{"0.txt", "1.txt", "3.txt"}));
 }
 
 #ifdef __linux__
@@ -85,10 +85,11 @@ TEST_F(DeleteTest, RouteListsAreDeletedBeforeTheFirstItinerary) {
         m_face.Tick(list, 0);
         m_face.Tick(list, 1);
     }
-    // One inotify queue over both folders records the deletions in the order they happen.
+    // One inotify queue over both folders records the deletions in the order they happen (a route list is
+    // moved into the trash).
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(fd, 0);
-    ASSERT_GE(::inotify_add_watch(fd, RouteFolder().c_str(), IN_DELETE), 0);
+    ASSERT_GE(::inotify_add_watch(fd, RouteFolder().c_str(), IN_DELETE | IN_MOVED_FROM), 0);
     ASSERT_GE(::inotify_add_watch(fd, DeviceFolder().c_str(), IN_DELETE), 0);
     Logic().Bt_ClrFilesClick();
     Names order;
@@ -183,6 +184,27 @@ TEST_F(DeleteTest, RouteListIsDeletedInTheFolderWhereItWasListed) {
     EXPECT_FALSE(OnPc("Route.txt"));
     EXPECT_EQ(ReadFile(other.Path() / "Route.txt"), "other");
     EXPECT_TRUE(m_face.Entries(FileList::Pc).empty());
+}
+
+// A route list deleted through the window goes into the desktop's trash, from where it can be put back: here
+// the test program's own (XDG_DATA_HOME), on the temporary folders' file system.
+TEST_F(DeleteTest, ADeletedRouteListGoesIntoTheTrash) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Recycle Bin's own tests are the platform's";
+#else
+    ASSERT_NO_FATAL_FAILURE(ListFiles({"Tour.txt"}, {}));
+    WriteFile(RouteFolder() / "Tour.txt", "Tour bei (1,2) x.\r\n");
+    m_face.Tick(FileList::Pc, 0);
+    Logic().Bt_ClrFilesClick();
+    EXPECT_FALSE(OnPc("Tour.txt"));
+    const std::filesystem::path trash = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    EXPECT_EQ(ReadFile(trash / "files" / "Tour.txt"), "Tour bei (1,2) x.\r\n");
+    EXPECT_NE(
+        ReadFile(trash / "info" / "Tour.txt.trashinfo").find("Path=" + Text(RouteFolder() / "Tour.txt")),
+        std::string::npos);
+    std::filesystem::remove(trash / "files" / "Tour.txt");
+    std::filesystem::remove(trash / "info" / "Tour.txt.trashinfo");
+#endif
 }
 
 } // namespace

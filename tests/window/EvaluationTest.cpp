@@ -91,24 +91,37 @@ TEST_F(EvaluationTest, RouteListsWithoutWayPointsOrEndedByAByteZero) {
     EXPECT_EQ(ReadFile(DeviceFolder() / "null.itn"), "867514|4820958|Ulm|2|\r\n");
 }
 
-TEST_F(EvaluationTest, DeviceListShowsNamesHoldingItnInSmallLetters) {
+// The handheld's list shows its files whose names hold ".itn" in small letters (never a folder named like
+// one), by name. When its files change, the entries of files still there keep their ticks.
+TEST_F(EvaluationTest, DeviceListShowsTheItinerariesByNameAndKeepsTheirTicks) {
     for (const char* name : {"Tour.itn", "ROUTE.ITN", "a.itn.bak", "b.txt"}) {
         WriteFile(DeviceFolder() / name, "x");
     }
+    fs::create_directory(DeviceFolder() / "Ordner.itn");
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
     ASSERT_TRUE(WaitForConnection());
     ASSERT_TRUE(WaitForDeviceFiles({"Tour.itn", "ROUTE.ITN", "a.itn.bak", "b.txt"}));
     RunTick();
-    EXPECT_EQ(SortedEntries(FileList::Device), (Names{"Tour.itn", "a.itn.bak"}));
+    EXPECT_EQ(m_face.Entries(FileList::Device), (Names{"a.itn.bak", "Tour.itn"}));
     EXPECT_FALSE(Monitor().DeviceFilesChanged);
 
-    // Without a change on the handheld the list is left alone, ticks and all.
-    m_face.Tick(FileList::Device, 0);
+    // Without a change on the handheld the list is left alone, ticks and all; with one, the ticks stay on the
+    // entries still there.
+    m_face.Tick(FileList::Device, 1);
     RunTick();
-    EXPECT_TRUE(m_face.deviceEntries[0].checked);
+    EXPECT_EQ(m_face.Entries(FileList::Device), (Names{"a.itn.bak", "[x] Tour.itn"}));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Alb.txt", TwoWayPoints));
+    RunTick();
+    fs::remove(DeviceFolder() / "a.itn.bak");
+    ASSERT_TRUE(WaitUntil([&] {
+        RunTick();
+        return m_face.Entries(FileList::Device) == Names{"Alb.itn", "[x] Tour.itn"};
+    })) << testing::PrintToString(m_face.Entries(FileList::Device));
 }
 
-TEST_F(EvaluationTest, RouteFolderListingTakesEveryTxtEntryOnce) {
+// The route folder's list shows each route file there once, by name as the file manager orders names, and
+// only files; it follows the folder: an entry whose file went goes at the next tick.
+TEST_F(EvaluationTest, RouteFolderListingShowsEachRouteFileOnceByNameAndFollowsTheFolder) {
     TempFolder other("kalmo-other-");
     WriteFile(RouteFolder() / "Route.txt", "x");
     WriteFile(RouteFolder() / "UPPER.TXT", "x");
@@ -126,17 +139,20 @@ TEST_F(EvaluationTest, RouteFolderListingTakesEveryTxtEntryOnce) {
     ASSERT_NO_FATAL_FAILURE(ShowWindow());
 
     RunTick();
-    const Names first = {"Route.txt", "UPPER.TXT", "h.txt", "x.txt"};
-    EXPECT_EQ(SortedEntries(FileList::Pc), first);
+    EXPECT_EQ(m_face.Entries(FileList::Pc), (Names{"h.txt", "Route.txt", "UPPER.TXT"}));
     fs::remove(RouteFolder() / "Route.txt");
     RunTick();
-    EXPECT_EQ(SortedEntries(FileList::Pc), first);
+    EXPECT_EQ(m_face.Entries(FileList::Pc), (Names{"h.txt", "UPPER.TXT"}));
 
-    // Another folder adds its names; one that differs from a listed name only in letter case is listed
-    // already.
+    // Another folder adds its names, and the first one's stay while their files are there; one that differs
+    // from a listed name only in letter case is listed already.
+    WriteFile(other.Path() / "upper.txt", "x");
     Logic().FolderChosen(Text(other.Path()));
     RunTick();
-    EXPECT_EQ(SortedEntries(FileList::Pc), (Names{"Route.txt", "UPPER.TXT", "h.txt", "neu.txt", "x.txt"}));
+    EXPECT_EQ(m_face.Entries(FileList::Pc), (Names{"h.txt", "neu.txt", "ROUTE.TXT", "UPPER.TXT"}));
+    fs::remove_all(RouteFolder());
+    RunTick();
+    EXPECT_EQ(m_face.Entries(FileList::Pc), (Names{"neu.txt", "ROUTE.TXT", "upper.txt"}));
 }
 
 // After the user picks another folder the watcher still watches the first one, as the notice says. A route

@@ -41,9 +41,13 @@ bool RecordingFace::ItemChecked(FileList list, int index) const {
     return List(list).at(static_cast<std::size_t>(index)).checked;
 }
 
-void RecordingFace::AddItem(FileList list, std::string_view name) {
-    calls.push_back("AddItem");
-    List(list).push_back({std::string(name), false});
+void RecordingFace::InsertItem(FileList list, int index, std::string_view name) {
+    calls.push_back("InsertItem");
+    std::vector<Entry>& entries = List(list);
+    if (index < 0 || static_cast<std::size_t>(index) > entries.size()) {
+        throw std::out_of_range("InsertItem " + std::to_string(index));
+    }
+    entries.insert(entries.begin() + index, {std::string(name), false});
 }
 
 void RecordingFace::RemoveItem(FileList list, int index) {

@@ -272,7 +272,7 @@ bool TForm1::ItemChecked(FileList list, int index) const {
     return item != nullptr && item->checkState() == Qt::Checked;
 }
 
-void TForm1::AddItem(FileList list, std::string_view name) {
+void TForm1::InsertItem(FileList list, int index, std::string_view name) {
     QListWidget* box = Box(list);
     auto* item = new QListWidgetItem(FromBytes(name));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -280,7 +280,7 @@ void TForm1::AddItem(FileList list, std::string_view name) {
     // As wide as its check box and name, so that the list scrolls sideways to the end of a longer name.
     item->setSizeHint(
         QSize(ItemWidth(box, item->text()), std::max(FormDesign::ItemHeight, box->fontMetrics().height())));
-    box->addItem(item);
+    box->insertItem(index, item);
 }
 
 void TForm1::RemoveItem(FileList list, int index) {

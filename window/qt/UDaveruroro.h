@@ -56,7 +56,7 @@ public:
     void SetNoticeVisible(bool visible) override;
     void ShowFolder(std::string_view text) override;
     bool ItemChecked(FileList list, int index) const override;
-    void AddItem(FileList list, std::string_view name) override;
+    void InsertItem(FileList list, int index, std::string_view name) override;
     void RemoveItem(FileList list, int index) override;
     void ClearItems(FileList list) override;
     void ShowError(std::string_view message) override;

@@ -118,7 +118,8 @@ LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lP
                                DWORD_PTR data) {
     auto* widths = reinterpret_cast<Widths*>(data);
     switch (message) {
-    case LB_ADDSTRING: {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
         const LRESULT index = ::DefSubclassProc(list, message, wParam, lParam);
         if (index >= 0) {
             const auto* text = reinterpret_cast<const wchar_t*>(lParam);
@@ -212,10 +213,11 @@ HWND Create(HWND parent, int id, HINSTANCE instance) {
     return list;
 }
 
-void Add(HWND list, const wchar_t* text) {
-    const LRESULT index = ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    if (index >= 0) {
-        ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), 0);
+void Insert(HWND list, int index, const wchar_t* text) {
+    const LRESULT at =
+        ::SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+    if (at >= 0) {
+        ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(at), 0);
     }
 }
 

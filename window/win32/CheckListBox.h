@@ -15,8 +15,8 @@ inline constexpr DWORD Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
                                LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
 
 HWND Create(HWND parent, int id, HINSTANCE instance);
-// Appends an unchecked entry.
-void Add(HWND list, const wchar_t* text);
+// Puts an unchecked entry at index; the entries from there on move down one, their check marks with them.
+void Insert(HWND list, int index, const wchar_t* text);
 bool Checked(HWND list, int index);
 // Draws one entry (the parent's WM_DRAWITEM) for the list's resolution dpi.
 void Draw(const DRAWITEMSTRUCT& item, UINT dpi);

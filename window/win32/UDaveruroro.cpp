@@ -304,9 +304,9 @@ bool TForm1::ItemChecked(FileList list, int index) const {
     return box != nullptr && CheckListBox::Checked(box, index);
 }
 
-void TForm1::AddItem(FileList list, std::string_view name) {
+void TForm1::InsertItem(FileList list, int index, std::string_view name) {
     if (const HWND box = ListOf(list)) {
-        CheckListBox::Add(box, ToSystemText(name).c_str());
+        CheckListBox::Insert(box, index, ToSystemText(name).c_str());
     }
 }
 

@@ -211,8 +211,8 @@ TEST_F(FaceTest, AListScrollsSidewaysWhereANameIsWider) {
     QListWidget* box = Form().PCFilesCLB;
     Form().show();
     const std::string longName = std::string(120, 'W') + ".txt";
-    Form().AddItem(FormFace::FileList::Pc, "Route.txt");
-    Form().AddItem(FormFace::FileList::Pc, longName);
+    Form().InsertItem(FormFace::FileList::Pc, 0, "Route.txt");
+    Form().InsertItem(FormFace::FileList::Pc, 1, longName);
     QCoreApplication::processEvents();
     box->scrollToBottom();
     box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());

@@ -1,6 +1,7 @@
 // The window tests run in a QApplication. Test discovery lists the tests at build time, where there may be no
 // display at all: the list is answered before the application is created.
 
+#include "tests/support/PrivateTrash.h"
 #include "window/qt/QtTranslation.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     }
     std::setlocale(LC_ALL, "");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const kalmo::test::PrivateTrash trash;
     // Qt wants a private runtime folder; a test machine may not have one.
     std::string runtimeDir;
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {

@@ -347,10 +347,10 @@ TEST_F(FormTest, AListScrollsSidewaysWhereANameIsWider) {
     ::ShowWindow(m_form->Handle(), SW_SHOWNORMAL);
     const HWND list = Control(IdPcList);
     const auto scrollBarShown = [&] { return (::GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL) != 0; };
-    m_form->AddItem(FormFace::FileList::Pc, "Route.txt");
+    m_form->InsertItem(FormFace::FileList::Pc, 0, "Route.txt");
     EXPECT_FALSE(scrollBarShown());
     const std::string longName(120, 'W');
-    m_form->AddItem(FormFace::FileList::Pc, longName + ".txt");
+    m_form->InsertItem(FormFace::FileList::Pc, 1, longName + ".txt");
     EXPECT_TRUE(scrollBarShown());
     SCROLLINFO range = {};
     range.cbSize = sizeof range;
@@ -361,7 +361,7 @@ TEST_F(FormTest, AListScrollsSidewaysWhereANameIsWider) {
     EXPECT_GT(range.nMax - range.nMin + 1, client.right) << "the whole name can be scrolled into view";
     m_form->RemoveItem(FormFace::FileList::Pc, 1);
     EXPECT_FALSE(scrollBarShown());
-    m_form->AddItem(FormFace::FileList::Pc, longName + ".txt");
+    m_form->InsertItem(FormFace::FileList::Pc, 1, longName + ".txt");
     m_form->ClearItems(FormFace::FileList::Pc);
     EXPECT_FALSE(scrollBarShown());
 }
@@ -611,8 +611,9 @@ TEST_F(ScaledFormTest, ALargerWindowGivesItsRoomToTheListsAndTheCaptions) {
 // The check boxes of entries one below the other are drawn apart, not touching.
 TEST_F(ScaledFormTest, TheCheckBoxesOfNeighbouringEntriesStayApart) {
     OpenShown();
+    int index = 0;
     for (const char* name : {"Ammersee.txt", "Bodensee.txt"}) {
-        m_form->AddItem(FormFace::FileList::Pc, name);
+        m_form->InsertItem(FormFace::FileList::Pc, index++, name);
     }
     ::UpdateWindow(m_form->Handle());
     const HWND list = Control(IdPcList);
