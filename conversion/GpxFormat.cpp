@@ -34,6 +34,28 @@ std::size_t FormatDegrees(std::int64_t hundredThousandths, char* out) {
     return static_cast<std::size_t>(p - out);
 }
 
+std::size_t FormatFinerDegrees(std::int32_t tenMillionths, char* out) {
+    const std::int64_t value = tenMillionths;
+    // Five places as FormatDegrees writes them, then the two finer ones unless they are zeros.
+    const std::int64_t finer = (value < 0 ? -value : value) % 100;
+    std::size_t length = FormatDegrees(value / 100, out);
+    if (value < 0 && value / 100 == 0 && out[0] != '-') {
+        // -0.0000012: the coarser part lost its sign.
+        for (std::size_t i = length; i > 0; --i) {
+            out[i] = out[i - 1];
+        }
+        out[0] = '-';
+        ++length;
+    }
+    if (finer != 0) {
+        out[length++] = static_cast<char>('0' + finer / 10);
+        if (finer % 10 != 0) {
+            out[length++] = static_cast<char>('0' + finer % 10);
+        }
+    }
+    return length;
+}
+
 void GpxFormat::SetTextIsUtf8(bool utf8) {
     if (!m_fixed) {
         m_encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
@@ -62,6 +84,23 @@ void GpxFormat::AddWayPoint(std::size_t line, const RouteLineView& wayPoint, Con
         out.push_back('-'); // nothing of the name could be written
     }
     out.append("</name></rtept>\n");
+    piece.ends.push_back(out.size());
+}
+
+void GpxFormat::AddPoint(const RoutePoint& point, ConvertedPiece& piece) const {
+    std::string& out = piece.bytes;
+    char number[24];
+    out.append("  <rtept lat=\"");
+    out.append(number, FormatFinerDegrees(point.latitude, number));
+    out.append("\" lon=\"");
+    out.append(number, FormatFinerDegrees(point.longitude, number));
+    out.append("\">");
+    if (!point.name.empty()) {
+        out.append("<name>");
+        AppendXmlText(out, point.name, TextEncoding::Utf8);
+        out.append("</name>");
+    }
+    out.append("</rtept>\n");
     piece.ends.push_back(out.size());
 }
 

@@ -30,6 +30,9 @@ public:
         ConvertLines(*this, text, piece);
     }
     void AddWayPoint(std::size_t line, const RouteLineView& wayPoint, ConvertedPiece& piece) const final;
+    // A route file's point, its coordinates with as many places as they have (at least five, as a route
+    // list's), its name, when it has one, as it is.
+    void AddPoint(const RoutePoint& point, ConvertedPiece& piece) const override;
     // routeName in UTF-8; an empty one gives a route without a name.
     std::string Header(std::string_view routeName) const override;
     std::string_view Trailer() const override;
@@ -44,5 +47,8 @@ private:
 // "48.20958", -13525683 is "-135.25683", -5 is "-0.00005". Written to out, which holds 24 bytes; returns the
 // length.
 std::size_t FormatDegrees(std::int64_t hundredThousandths, char* out);
+// The same for ten-millionths of a degree, with the places it needs beyond five: 482095800 is "48.20958",
+// 482095812 is "48.2095812".
+std::size_t FormatFinerDegrees(std::int32_t tenMillionths, char* out);
 
 } // namespace kalmo

@@ -11,6 +11,8 @@ namespace kalmo {
 // The end of an itinerary line: the way point's type ("0" on the way, "2" the destination), "|", CR LF.
 inline constexpr std::string_view ItineraryTypeVia = "0|\r\n";
 inline constexpr std::string_view ItineraryTypeDestination = "2|\r\n";
+// The first line of an itinerary made of a route file of another kind: the start.
+inline constexpr std::string_view ItineraryTypeStart = "4|\r\n";
 
 // Whether the route list line is a way point: it has a usable coordinate group and the words of a way point
 // (WayPointScanner::WordsOf: "bei" and none of the words that rule a line out, case-sensitive, anywhere in

@@ -24,23 +24,31 @@ bool PieceFiles::EndRoute() {
     file.leftOut = m_writer->LeftOutCount();
     // A route of no point at all (every one left out) is no file worth writing.
     if (m_writer->WrittenCount() > 0) {
-        file.pieces = m_output->TakePieces();
+        file.parts = m_output->TakeParts();
     }
     m_writer.reset();
     m_output.reset();
     return true;
 }
 
-bool ReadRouteFile(const std::string& path, RouteReader& reader, WayPointFormat& format, PieceFiles& files) {
+void PieceFiles::PointLeftOut(std::size_t line, std::string_view why) {
+    if (m_pointsLeftOut++ == 0) {
+        m_firstLeftOutLine = line;
+        m_firstLeftOutWhy = why;
+    }
+}
+
+ConversionOutcome ReadRouteFile(const std::string& path, RouteReader& reader, WayPointFormat& format,
+                                PieceFiles& files) {
     const int fd = OpenRegularFileForReading(path);
     if (fd < 0) {
-        return false;
+        return ConversionOutcome::ReadFailed;
     }
     const ConversionOutcome outcome = reader.Read(fd, format, files);
     const int error = errno;
     CloseFile(fd);
     errno = error;
-    return outcome == ConversionOutcome::Done;
+    return outcome;
 }
 
 } // namespace kalmo

@@ -1,15 +1,10 @@
 #include "conversion/PieceOutput.h"
 
-#include <cerrno>
-
 namespace kalmo {
 
 bool PieceOutput::BeginPart() {
-    // A device file is one file: a route split into parts has no place here.
-    if (!m_pieces.empty() || !m_current.empty()) {
-        errno = EINVAL;
-        return false;
-    }
+    m_parts.emplace_back();
+    m_current.clear();
     return true;
 }
 
@@ -23,16 +18,21 @@ bool PieceOutput::Write(std::string_view bytes) {
 
 bool PieceOutput::EndPart() {
     if (!m_current.empty()) {
-        m_pieces.push_back(std::move(m_current));
+        m_parts.back().push_back(std::move(m_current));
         m_current.clear();
     }
     return true;
 }
 
+const std::vector<std::string>& PieceOutput::Pieces() const {
+    static const std::vector<std::string> none;
+    return m_parts.empty() ? none : m_parts.front();
+}
+
 void PieceOutput::CutWholeLines() {
     const std::size_t end = m_current.rfind('\n') + 1; // 0 when the piece holds no line end yet
     if (end > 0) {
-        m_pieces.emplace_back(m_current, 0, end);
+        m_parts.back().emplace_back(m_current, 0, end);
         m_current.erase(0, end);
     }
 }

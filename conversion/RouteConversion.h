@@ -12,7 +12,9 @@ namespace kalmo {
 
 class RouteWriter;
 
-enum class ConversionOutcome { Done, ReadFailed, DeliverFailed };
+// How reading a route file ended: done; the file could not be read (errno says why); writing failed (the
+// writer's errno stands); or the file is no valid route file of its kind (its reader's Problem says why).
+enum class ConversionOutcome { Done, ReadFailed, DeliverFailed, Invalid };
 using DeliverPiece = std::function<bool(const ConvertedPiece&)>;
 
 // Converts the pieces of one route list as RouteSource hands them out: whole lines at once, a line longer

@@ -1,17 +1,29 @@
 #include "conversion/RouteKinds.h"
 
+#include "conversion/GpxParser.h"
+#include "conversion/ItineraryParser.h"
+#include "conversion/KmlParser.h"
+#include "conversion/PointRouteReader.h"
 #include "conversion/RouteListReader.h"
 #include "platform/FileSearch.h"
 
 namespace kalmo {
 namespace {
 
-std::unique_ptr<RouteReader> MakeRouteListReader(unsigned threads) {
-    return std::make_unique<RouteListReader>(threads);
+std::unique_ptr<RouteReader> MakeRouteListReader(const ReaderOptions& options) {
+    return std::make_unique<RouteListReader>(options);
+}
+
+template <typename Parser> std::unique_ptr<RouteReader> MakePointReader(const ReaderOptions& options) {
+    return std::make_unique<PointRouteReader>(std::make_unique<Parser>(), options);
 }
 
 constexpr RouteKind Kinds[] = {
-    {".txt", MakeRouteListReader}, // route lists, as the planner writes them
+    {".txt", "txt", MakeRouteListReader},        // route lists, as the planner writes them
+    {".gpx", "gpx", MakePointReader<GpxParser>}, // GPX 1.0 and 1.1: routes, else tracks, else way points
+    {".kml", "kml", MakePointReader<KmlParser>}, // KML 2.2: paths, else points
+    {".kmz", "kmz", MakePointReader<KmlParser>}, // packed KML: told as such
+    {".itn", "itn", MakePointReader<ItineraryParser>}, // itineraries passed on
 };
 
 } // namespace
@@ -31,6 +43,15 @@ const RouteKind* RouteKindOf(std::string_view fileName) {
 
 const RouteKind& RouteListKind() {
     return Kinds[0];
+}
+
+const RouteKind* RouteKindNamed(std::string_view name) {
+    for (const RouteKind& kind : Kinds) {
+        if (SameAsciiLetters(name, kind.name)) {
+            return &kind;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace kalmo

@@ -7,6 +7,7 @@ namespace kalmo {
 
 ConversionOutcome RouteListReader::Read(int fd, WayPointFormat& format, RouteFiles& files) {
     RouteWriter& writer = files.BeginRoute({});
+    writer.Limit(m_maxPoints, false);
     RouteSource source(fd);
     const ConversionOutcome outcome = m_converter.Convert(
         source, format, [&writer](const ConvertedPiece& piece) { return writer.Add(piece); });

@@ -22,12 +22,24 @@ bool RouteWriter::NextPart() {
     std::string last = m_held;
     m_format.MarkLast(last);
     if (!m_output.Write(last) || !m_output.Write(m_format.Trailer()) || !m_output.EndPart() ||
-        !m_output.BeginPart() || !m_output.Write(m_format.Header(m_routeName)) || !m_output.Write(m_held)) {
+        !m_output.BeginPart() || !m_output.Write(m_format.Header(m_routeName))) {
+        return false;
+    }
+    m_inPart = 1;
+    if (!WriteHeld()) {
         return false;
     }
     m_holding = false;
-    m_inPart = 1;
     return true;
+}
+
+bool RouteWriter::WriteHeld() {
+    if (!m_markStarts || m_inPart != 1) {
+        return m_output.Write(m_held);
+    }
+    std::string first = m_held;
+    m_format.MarkFirst(first);
+    return m_output.Write(first);
 }
 
 bool RouteWriter::Add(const ConvertedPiece& piece) {
@@ -51,16 +63,28 @@ bool RouteWriter::Add(const ConvertedPiece& piece) {
         if (m_holding && m_maxPoints != 0 && m_inPart == m_maxPoints && !NextPart()) {
             return false;
         }
-        if (m_holding && !m_output.Write(m_held)) {
+        if (m_holding && !WriteHeld()) {
             return false;
         }
+        // A part's first way point is its start, where starts are marked: it goes out on its own, marked.
+        if (m_markStarts && m_inPart == 0 && count - next > 1) {
+            std::string first(bytes.substr(begin(next), piece.ends[next] - begin(next)));
+            m_format.MarkFirst(first);
+            if (!m_output.Write(first)) {
+                return false;
+            }
+            m_inPart = 1;
+            ++next;
+        }
         // As many as the part still takes go out at once, but the newest is held: without parts only what the
-        // mark of the last one may change, with parts all of it, as it may begin the next part too.
+        // mark of the last one may change, with parts or marked starts all of it, as it may begin the next
+        // part or be the start too.
         const std::size_t room = m_maxPoints == 0 ? count : m_maxPoints - m_inPart;
         const std::size_t taken = std::min(room, count - next);
         const std::size_t newest = next + taken - 1;
         const std::size_t newestSize = piece.ends[newest] - begin(newest);
-        const std::size_t held = m_maxPoints == 0 ? std::min(m_format.MarkedTail(), newestSize) : newestSize;
+        const std::size_t held =
+            m_maxPoints == 0 && !m_markStarts ? std::min(m_format.MarkedTail(), newestSize) : newestSize;
         const std::size_t heldStart = piece.ends[newest] - held;
         if (!m_output.Write(bytes.substr(begin(next), heldStart - begin(next)))) {
             return false;

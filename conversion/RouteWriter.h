@@ -21,6 +21,16 @@ public:
     RouteWriter(const WayPointFormat& format, RouteOutput& output, std::string routeName,
                 std::size_t maxPoints, OnLeftOut onLeftOut);
 
+    // Before the first piece, from the reader: a part holds at most maxPoints way points (0: as the writer
+    // was made), and where markStarts (the route of a route file of another kind than route lists) the first
+    // way point of each part is marked as its start (WayPointFormat::MarkFirst).
+    void Limit(std::size_t maxPoints, bool markStarts) {
+        if (maxPoints != 0) {
+            m_maxPoints = maxPoints;
+        }
+        m_markStarts = markStarts;
+    }
+
     // False, with errno set, when writing failed.
     bool Add(const ConvertedPiece& piece);
     bool Finish();
@@ -35,6 +45,8 @@ private:
     bool Start();
     // Ends the current part with the held way point, marked, and begins the next with it.
     bool NextPart();
+    // Writes the held way point on in its part, marked as the part's start where it is the first.
+    bool WriteHeld();
 
     const WayPointFormat& m_format;
     RouteOutput& m_output;
@@ -44,6 +56,7 @@ private:
     bool m_started = false;
     std::string m_held; // the newest way point: only the next one tells whether it ends its part
     bool m_holding = false;
+    bool m_markStarts = false;
     std::size_t m_inPart = 0;   // way points of the current part, the held one among them
     std::size_t m_lineBase = 0; // lines of the pieces before
     std::size_t m_written = 0;

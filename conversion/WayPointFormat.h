@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/RouteLineParser.h"
+#include "conversion/RoutePoint.h"
 #include "conversion/WayPointScanner.h"
 
 #include <cstddef>
@@ -54,13 +55,18 @@ public:
     // Appends one way point, found on the line-th line of the piece.
     virtual void AddWayPoint(std::size_t line, const RouteLineView& wayPoint,
                              ConvertedPiece& piece) const = 0;
+    // Appends a point of a route file of another kind (GPX, KML, an itinerary), its name in UTF-8: a stop, or
+    // a point the route passes.
+    virtual void AddPoint(const RoutePoint& point, ConvertedPiece& piece) const = 0;
 
     // What a file holds before its first way point, and after its last.
     virtual std::string Header(std::string_view) const { return {}; }
     virtual std::string_view Trailer() const { return {}; }
 
-    // Makes a way point's text that of the last way point of its file.
+    // Makes a way point's text that of the last way point of its file, or of the first (where a route of
+    // points marks its start; a route list's itineraries never do).
     virtual void MarkLast(std::string&) const {}
+    virtual void MarkFirst(std::string&) const {}
     // How many bytes at the end of a way point's text MarkLast may change: the rest can be written before the
     // next way point shows whether it was the last.
     virtual std::size_t MarkedTail() const { return 0; }

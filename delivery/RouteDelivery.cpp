@@ -17,7 +17,8 @@ RouteDelivery::~RouteDelivery() {
     Stop();
 }
 
-void RouteDelivery::Start(const std::string& routeFolder) {
+void RouteDelivery::Start(const std::string& routeFolder, const RouteLimits& limits) {
+    m_upload.SetLimits(limits);
     m_watcher->SetWatchPath(routeFolder);
     for (const std::unique_ptr<DeviceLink>& device : m_devices.All()) {
         device->Start();

@@ -27,8 +27,8 @@ public:
     RouteDelivery& operator=(const RouteDelivery&) = delete;
 
     // Hands the route folder to the watcher, which watches it for the rest of the run, and starts the
-    // devices' workers, then the watcher.
-    void Start(const std::string& routeFolder);
+    // devices' workers, then the watcher. limits: what the navigators take in one route.
+    void Start(const std::string& routeFolder, const RouteLimits& limits = {});
     // Ends the devices' connections and their workers, then the watcher, and waits for them. Runs once.
     void Stop();
 

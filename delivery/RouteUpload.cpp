@@ -2,6 +2,7 @@
 
 #include "conversion/ItineraryName.h"
 #include "conversion/PieceFiles.h"
+#include "conversion/RouteFileNames.h"
 #include "conversion/RouteKinds.h"
 #include "conversion/RouteSource.h"
 #include "intake/TFileChangeThread.h"
@@ -138,19 +139,33 @@ RouteUpload::Taken RouteUpload::Begin(Upload& upload, const DeviceReading& devic
         return Taken::Done;
     }
     const RouteKind* kind = RouteKindOf(path);
-    const std::unique_ptr<RouteReader> reader = (kind != nullptr ? *kind : RouteListKind()).makeReader(1);
+    const bool routeList = kind == nullptr || kind == &RouteListKind();
+    // Route lists are written as they always have been; the routes of other kinds as the device takes them.
+    ReaderOptions options;
+    if (!routeList) {
+        options.maxPoints = m_limits.For(device.format);
+        options.pathPoints = options.maxPoints;
+    }
+    const std::unique_ptr<RouteReader> reader = (routeList ? RouteListKind() : *kind).makeReader(options);
     const std::unique_ptr<WayPointFormat> format =
         MakeWayPointFormat(device.format, std::nullopt, std::string(Creator));
-    // The file is read in pieces, and a route list ends at its first byte 0, so memory follows what is
-    // written, not the file.
-    PieceFiles files(*format, NarrowToUtf8(RouteListStem(path)));
-    if (!ReadRouteFile(path, *reader, *format, files)) {
+    // The file is read in pieces, a route is written as it is read, and a route list ends at its first byte
+    // 0: memory follows what is written, not the file.
+    const std::string stem = RouteListStem(path);
+    PieceFiles files(*format, NarrowToUtf8(stem));
+    switch (ReadRouteFile(path, *reader, *format, files)) {
+    case ConversionOutcome::Done:
+        break;
+    case ConversionOutcome::ReadFailed:
+    case ConversionOutcome::DeliverFailed: {
         const int error = errno;
         if (Passes(error)) {
             if (m_toldUnreadable.insert(path).second) {
-                events.push_back(Message(
-                    "Die Wegliste " + path + " kann gerade nicht gelesen werden (" + SystemErrorText(error) +
-                    "). Kalmo liest sie in wachsenden Abständen wieder und überträgt sie, sobald es geht."));
+                events.push_back(
+                    Message(std::string(routeList ? "Die Wegliste " : "Die Routendatei ") + path +
+                            " kann gerade nicht gelesen werden (" + SystemErrorText(error) +
+                            "). Kalmo liest sie in wachsenden Abständen wieder und überträgt sie, "
+                            "sobald es geht."));
             }
             return Taken::ReadLater;
         }
@@ -158,85 +173,138 @@ RouteUpload::Taken RouteUpload::Begin(Upload& upload, const DeviceReading& devic
         events.push_back(Message(CannotOpenMessage(path, error)));
         return Taken::Done;
     }
-    m_toldUnreadable.erase(path);
-    if (files.Files().empty()) {
+    case ConversionOutcome::Invalid: {
+        // Nothing of a file that is no valid route file is written, not even the routes before the fault.
+        m_toldUnreadable.erase(path);
+        const ParseProblem problem = reader->Problem();
+        events.push_back(
+            Message("Die Routendatei " + path +
+                    (problem.line != 0 ? ", Zeile " + std::to_string(problem.line) : std::string()) + ": " +
+                    problem.what + ". Es wird nichts übertragen."));
         return Taken::Done;
     }
-    PieceFiles::File& file = files.Files().front();
-    const std::string name = RouteListStem(path) + std::string(ExtensionOf(device.format));
-    upload.target = device.link->PathOf(device.folder, name);
-    if (file.pieces.empty()) {
-        if (file.leftOut > 0) {
-            events.push_back(Message(LeftOutMessage(path, file.leftOut, upload.target, false)));
-        } else {
-            // Told once for this version of the file: it may be queued again unchanged (changes lost, the
-            // route folder made anew).
-            const std::optional<FileStamp> stamp = StampOf(path);
-            const auto told = m_toldEmpty.find(path);
-            if (!stamp || told == m_toldEmpty.end() || told->second != *stamp) {
-                if (stamp) {
-                    m_toldEmpty[path] = *stamp;
-                }
-                events.push_back(Message("Keine Wegpunkte in " + path + ", nichts geschrieben."));
+    }
+    m_toldUnreadable.erase(path);
+    if (files.PointsLeftOut() > 0) {
+        const std::size_t more = files.PointsLeftOut() - 1;
+        events.push_back(Message(
+            "Die Routendatei " + path + ", Zeile " + std::to_string(files.FirstLeftOutLine()) + ": " +
+            files.FirstLeftOutWhy() + "; der Punkt fehlt in der Route" +
+            (more == 0
+                 ? std::string(".")
+                 : ", und " + std::to_string(more) + (more == 1 ? " weiterer fehlt." : " weitere fehlen."))));
+    }
+    std::vector<PieceFiles::File>& routes = files.Files();
+    std::vector<std::string> routeNames;
+    for (const PieceFiles::File& route : routes) {
+        routeNames.push_back(route.routeName);
+    }
+    const std::vector<std::string> stems = RouteFileStems(stem, routeNames);
+    const std::string extension(ExtensionOf(device.format));
+    for (std::size_t r = 0; r < routes.size(); ++r) {
+        std::vector<std::vector<std::string>>& parts = routes[r].parts;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            // Parts as kalmo-itn names them: "Tour-1", "Tour-2".
+            std::string name = stems[r];
+            if (parts.size() > 1) {
+                name += '-';
+                name += std::to_string(p + 1);
             }
+            name += extension;
+            upload.items.push_back({name, device.link->PathOf(device.folder, name), std::move(parts[p])});
+        }
+    }
+    if (routeList && routes.size() == 1 && routes[0].leftOut > 0) {
+        const std::string target = device.link->PathOf(device.folder, stem + extension);
+        if (upload.items.empty()) {
+            events.push_back(Message(LeftOutMessage(path, routes[0].leftOut, target, false)));
+            return Taken::Done;
+        }
+        upload.leftOut = routes[0].leftOut;
+    }
+    if (upload.items.empty()) {
+        // Told once for this version of the file: it may be queued again unchanged (changes lost, the route
+        // folder made anew).
+        const std::optional<FileStamp> stamp = StampOf(path);
+        const auto told = m_toldEmpty.find(path);
+        if (routeList && (!stamp || told == m_toldEmpty.end() || told->second != *stamp)) {
+            if (stamp) {
+                m_toldEmpty[path] = *stamp;
+            }
+            events.push_back(Message("Keine Wegpunkte in " + path + ", nichts geschrieben."));
         }
         return Taken::Done;
     }
     // Trying again would fail again, every second: the user has to rename the route file.
-    if (!device.link->Accepts(device.folder, name)) {
-        events.push_back(NameRefused(*device.link, upload.target));
+    std::erase_if(upload.items, [&](const Item& item) {
+        if (device.link->Accepts(device.folder, item.name)) {
+            return false;
+        }
+        events.push_back(NameRefused(*device.link, item.target));
+        return true;
+    });
+    if (upload.items.empty()) {
         return Taken::Done;
     }
     upload.link = device.link;
+    upload.folder = device.folder;
     upload.attachedPasses = device.link->AttachedPasses();
-    upload.leftOut = file.leftOut;
-    device.link->BeginWrite(device.folder, name, std::move(file.pieces));
+    device.link->BeginWrite(upload.folder, upload.items[0].name, std::move(upload.items[0].pieces));
     return Taken::Writing;
 }
 
 void RouteUpload::TakeEndedWrites(TThreadStringList* queue, std::vector<DeliveryEvent>& events) {
     for (auto upload = m_writing.begin(); upload != m_writing.end();) {
-        const std::optional<DeviceLink::WriteResult> result = upload->link->TakeWriteResult();
-        if (!result) {
-            ++upload;
-            continue;
+        bool going = true;
+        while (going) {
+            const std::optional<DeviceLink::WriteResult> result = upload->link->TakeWriteResult();
+            if (!result) {
+                break;
+            }
+            going = Written(*upload, *result, queue, events);
         }
-        Upload ended = std::move(*upload);
-        upload = m_writing.erase(upload);
-        Finish(ended, *result, queue, events);
+        upload = going ? upload + 1 : m_writing.erase(upload);
     }
 }
 
-void RouteUpload::Finish(Upload& upload, const DeviceLink::WriteResult& result, TThreadStringList* queue,
-                         std::vector<DeliveryEvent>& events) {
+bool RouteUpload::Written(Upload& upload, const DeviceLink::WriteResult& result, TThreadStringList* queue,
+                          std::vector<DeliveryEvent>& events) {
+    const Item& item = upload.items[upload.next];
     switch (result.status) {
     case DeviceLink::WriteResult::Status::Written:
-        m_failures.erase(upload.path);
-        events.push_back(Told(DeliveryEvent::Kind::Delivered, upload.target, {}));
-        if (upload.leftOut > 0) {
-            events.push_back(Message(LeftOutMessage(upload.path, upload.leftOut, upload.target, true)));
-        }
-        return;
-    case DeviceLink::WriteResult::Status::NameRefused:
-        m_failures.erase(upload.path);
-        events.push_back(NameRefused(*upload.link, upload.target));
-        return;
-    case DeviceLink::WriteResult::Status::Failed:
+        events.push_back(Told(DeliveryEvent::Kind::Delivered, item.target, {}));
         break;
+    case DeviceLink::WriteResult::Status::NameRefused:
+        events.push_back(NameRefused(*upload.link, item.target));
+        break;
+    case DeviceLink::WriteResult::Status::Failed:
+        // The route file failed as a whole: it is written again from its first file when it is tried again.
+        if (upload.isRetry) {
+            // Reported already: tried again later, each time a while later than the last.
+            events.push_back(Failure(DeliveryEvent::Kind::Waiting, item.target, result.reason));
+            upload.retried.interval = std::min(upload.retried.interval * 2, LongestRetryTicks);
+            upload.retried.ticksLeft = upload.retried.interval;
+            m_retries.push_back(std::move(upload.retried));
+        } else {
+            Failed(upload, item.target, result.reason, queue, events);
+        }
+        return false;
     }
-    if (upload.isRetry) {
-        // Reported already: tried again later, each time a while later than the last.
-        events.push_back(Failure(DeliveryEvent::Kind::Waiting, upload.target, result.reason));
-        upload.retried.interval = std::min(upload.retried.interval * 2, LongestRetryTicks);
-        upload.retried.ticksLeft = upload.retried.interval;
-        m_retries.push_back(std::move(upload.retried));
-        return;
+    if (++upload.next < upload.items.size()) {
+        Item& next = upload.items[upload.next];
+        upload.link->BeginWrite(upload.folder, next.name, std::move(next.pieces));
+        return true;
     }
-    Failed(upload, result.reason, queue, events);
+    m_failures.erase(upload.path);
+    if (upload.leftOut > 0) {
+        events.push_back(
+            Message(LeftOutMessage(upload.path, upload.leftOut, upload.items.front().target, true)));
+    }
+    return false;
 }
 
-void RouteUpload::Failed(const Upload& upload, const std::string& reason, TThreadStringList* queue,
-                         std::vector<DeliveryEvent>& events) {
+void RouteUpload::Failed(const Upload& upload, const std::string& target, const std::string& reason,
+                         TThreadStringList* queue, std::vector<DeliveryEvent>& events) {
     // A failure counts once the monitor has found the device attached in a whole pass since the one before: a
     // device that is going away fails every write until the monitor notices, and then the count starts
     // afresh.
@@ -249,17 +317,17 @@ void RouteUpload::Failed(const Upload& upload, const std::string& reason, TThrea
         m_failures.erase(upload.path);
         m_retries.push_back({upload.path});
         const DeviceLink::Words& called = upload.link->Called();
-        events.push_back(Failure(
-            DeliveryEvent::Kind::Waiting, upload.target, reason,
-            "Die Reiseroute " + upload.target + " lässt sich nicht auf " + std::string(called.accusative) +
-                " übertragen (" + std::to_string(FailuresBeforeReport) + " Versuche): " + reason +
-                " Kalmo versucht es in wachsenden Abständen weiter, höchstens einmal in der "
-                "Minute, und sofort, wenn " +
-                std::string(called.nominative) +
-                " wieder verbunden, auf ihm eine Datei gelöscht oder die Wegliste geändert wird."));
+        events.push_back(
+            Failure(DeliveryEvent::Kind::Waiting, target, reason,
+                    "Die Reiseroute " + target + " lässt sich nicht auf " + std::string(called.accusative) +
+                        " übertragen (" + std::to_string(FailuresBeforeReport) + " Versuche): " + reason +
+                        " Kalmo versucht es in wachsenden Abständen weiter, höchstens einmal in der "
+                        "Minute, und sofort, wenn " +
+                        std::string(called.nominative) +
+                        " wieder verbunden, auf ihm eine Datei gelöscht oder die Wegliste geändert wird."));
         return;
     }
-    events.push_back(Failure(DeliveryEvent::Kind::Failed, upload.target, reason));
+    events.push_back(Failure(DeliveryEvent::Kind::Failed, target, reason));
     // Queued again, behind the files already waiting, so that a later tick tries once more. The watcher may
     // queue the same path meanwhile: it waits once all the same.
     if (queue != nullptr) {

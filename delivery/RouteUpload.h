@@ -1,6 +1,7 @@
 #pragma once
 
 #include "delivery/DeliveryReport.h"
+#include "delivery/RouteLimits.h"
 #include "platform/FileKind.h"
 
 #include <cstdint>
@@ -37,6 +38,10 @@ public:
     static constexpr int FirstRetryTicks = 5;
     static constexpr int LongestRetryTicks = 60;
 
+    // The points a navigator takes in one route file of another kind than route lists: more are split into
+    // parts, and a path is reduced to them. Route lists are written as they always have been.
+    void SetLimits(const RouteLimits& limits) { m_limits = limits; }
+
     // Takes the results of writes that ended, then at most one route file when a device with a route folder
     // is connected and not writing: a queued one, else one whose retry is due. What happened is appended to
     // events.
@@ -55,24 +60,34 @@ private:
         int interval = FirstRetryTicks;
         int ticksLeft = FirstRetryTicks;
     };
-    // A route file taken for the device, from its conversion to the end of its write.
+    // A file the device is to get: its name in the device's folder, the path the user reads, its bytes.
+    struct Item {
+        std::string name;
+        std::string target;
+        std::vector<std::string> pieces;
+    };
+    // A route file taken for the device, from its conversion to the end of its writes: one file per route
+    // of the file and part of a route.
     struct Upload {
         std::string path;
         bool isRetry = false;
         Retry retried;
         DeviceLink* link = nullptr;
+        std::string folder;
         std::uint64_t attachedPasses = 0; // the device's count when the route file was taken
-        std::string target;
-        std::size_t leftOut = 0;
+        std::vector<Item> items;
+        std::size_t next = 0;    // the item being written
+        std::size_t leftOut = 0; // way points of a route list the format could not hold
     };
     enum class Taken { Writing, Done, ReadLater };
 
-    // Converts the route file and hands it to the device; Writing when the device writes it now.
+    // Converts the route file and hands its first file to the device; Writing when the device writes it now.
     Taken Begin(Upload& upload, const DeviceReading& device, std::vector<DeliveryEvent>& events);
-    void Finish(Upload& upload, const DeviceLink::WriteResult& result, TThreadStringList* queue,
-                std::vector<DeliveryEvent>& events);
-    void Failed(const Upload& upload, const std::string& reason, TThreadStringList* queue,
-                std::vector<DeliveryEvent>& events);
+    // The result of the item being written; true when the next one is being written now.
+    bool Written(Upload& upload, const DeviceLink::WriteResult& result, TThreadStringList* queue,
+                 std::vector<DeliveryEvent>& events);
+    void Failed(const Upload& upload, const std::string& target, const std::string& reason,
+                TThreadStringList* queue, std::vector<DeliveryEvent>& events);
     void TakeEndedWrites(TThreadStringList* queue, std::vector<DeliveryEvent>& events);
 
     // By route file path, the failures in a row while the device stayed attached, until reported.
@@ -89,6 +104,7 @@ private:
     const DeviceLink* m_device = nullptr;
     std::string m_devicePath;
     std::uint64_t m_deviceAttachments = 0;
+    RouteLimits m_limits;
 };
 
 } // namespace kalmo

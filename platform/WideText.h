@@ -23,6 +23,9 @@ std::string FromUtf16(const char16_t* units, std::size_t maxUnits);
 // Narrow text of the system (a file name, say), decoded in the system's narrow encoding, as UTF-8. A byte
 // that is not valid there becomes U+FFFD.
 std::string NarrowToUtf8(std::string_view text);
+// UTF-8 text as the system's narrow text, for a file name: on Linux as it is (UTF-8 is the narrow encoding
+// here); on Windows in the ANSI code page, a character it cannot hold as substitute (which names no file).
+std::string Utf8ToNarrow(std::string_view text, char substitute = '_');
 
 #ifdef _WIN32
 // A narrow path of the system (the ANSI code page) in UTF-16, as the narrow calls would read it, for the

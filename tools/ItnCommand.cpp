@@ -147,7 +147,7 @@ RouteReader& ItnRun::ReaderFor(const std::string& route) {
     }
     std::unique_ptr<RouteReader>& reader = m_readers[kind];
     if (!reader) {
-        reader = kind->makeReader(RouteListConverter::MaxThreads);
+        reader = kind->makeReader({RouteListConverter::MaxThreads, 0, 0});
     }
     return *reader;
 }
@@ -199,6 +199,14 @@ int ItnRun::Convert(const std::string& route) {
             (output->ToFiles() ? "Datei " + output->FailedPath() : std::string("Die Standardausgabe")) +
                 " kann nicht geschrieben werden. " + SystemErrorText(error));
         return 1;
+    case Outcome::Invalid: {
+        output->Discard();
+        const ParseProblem problem = ReaderFor(route).Problem();
+        Say(m_errFd, shownName +
+                         (problem.line != 0 ? ", Zeile " + std::to_string(problem.line) : std::string()) +
+                         ": " + problem.what + ".");
+        return 1;
+    }
     case Outcome::Done:
         break;
     }

@@ -60,7 +60,12 @@ void FormLogic::Show() {
 
 void FormLogic::FormShow() {
     m_face.SetNoticeVisible(false);
-    m_delivery->Start(m_folder);
+    std::vector<std::string> problems;
+    const RouteLimits limits = m_formStorage->ReadRouteLimits(problems);
+    for (const std::string& problem : problems) {
+        m_face.ShowError(problem);
+    }
+    m_delivery->Start(m_folder, limits);
     m_face.StartTimer();
 }
 

@@ -4,6 +4,7 @@
 #include "settings/IniFileStorage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 namespace kalmo {
@@ -178,6 +179,29 @@ void FormStorage::SaveFormPlacement(const std::string& folder, bool folderPicked
     Write("NormPos" + suffix, normal, Placement);
     Write("NormPos", normal, Placement);
     Write("CB_DaveruroroPfad_Text", folder, Folder);
+}
+
+RouteLimits FormStorage::ReadRouteLimits(std::vector<std::string>& problems) const {
+    RouteLimits limits;
+    const auto read = [&](std::string_view key, std::size_t& limit) {
+        const std::string path = "Wegpunkte\\" + std::string(key);
+        if (!m_storage.ValueExists(path)) {
+            return;
+        }
+        const std::string text = m_storage.ReadString(path);
+        std::size_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size() && value >= 2) {
+            limit = value;
+            return;
+        }
+        problems.push_back("In " + m_storage.FullFileName() + " ist " + std::string(key) + "=" + text +
+                           " in [Wegpunkte] keine ganze Zahl ab 2; Kalmo nimmt " + std::to_string(limit) +
+                           ".");
+    };
+    read("Reiseroute", limits.itinerary);
+    read("GPX-Route", limits.gpx);
+    return limits;
 }
 
 } // namespace kalmo

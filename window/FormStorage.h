@@ -1,5 +1,6 @@
 #pragma once
 
+#include "delivery/RouteLimits.h"
 #include "window/FormFace.h"
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalmo {
 
@@ -43,6 +45,11 @@ public:
     // whole number throws EConvertError. A placement stored at another resolution is not applied; the keys of
     // the current screen size win over the plain ones.
     std::optional<std::string> RestoreFormPlacement();
+    // What the navigators take in one route, from the section "Wegpunkte" ("Reiseroute=255",
+    // "GPX-Route=250"), which Kalmo reads and never writes; a value that is no whole number from 2 on is told
+    // in problems and the usual limit taken instead.
+    RouteLimits ReadRouteLimits(std::vector<std::string>& problems) const;
+
     // Copies the placement, the state and the folder into the storage's memory, keys in their first-written
     // order. folderPicked: the user picked a folder in this run.
     void SaveFormPlacement(const std::string& folder, bool folderPicked);

@@ -20,6 +20,10 @@ std::string FromUtf16(const char16_t* units, std::size_t maxUnits) {
     return utf8::FromUtf16(units, maxUnits);
 }
 
+std::string Utf8ToNarrow(std::string_view text, char) {
+    return std::string(text);
+}
+
 std::string NarrowToUtf8(std::string_view text) {
     // A name that is UTF-8 is taken as such whatever the locale says: under LC_ALL=C (cron, services, env -i)
     // "Köln" would otherwise become "K\uFFFD\uFFFDln".

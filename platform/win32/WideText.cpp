@@ -2,6 +2,7 @@
 
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <windows.h>
 
@@ -47,6 +48,34 @@ std::string FromUtf16(const char16_t* units, std::size_t maxUnits) {
     }
     std::string narrow(static_cast<std::size_t>(bytes), '\0');
     ::WideCharToMultiByte(CP_ACP, 0, wide, size, narrow.data(), bytes, nullptr, nullptr);
+    return narrow;
+}
+
+std::string Utf8ToNarrow(std::string_view text, char substitute) {
+    std::wstring wide;
+    while (!text.empty()) {
+        char32_t codePoint = 0xFFFD;
+        const std::size_t length = utf8::Decode(text, codePoint);
+        text.remove_prefix(length == 0 ? 1 : length);
+        if (codePoint >= 0x10000) {
+            codePoint -= 0x10000;
+            wide.push_back(static_cast<wchar_t>(0xD800 + (codePoint >> 10)));
+            wide.push_back(static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF)));
+        } else {
+            wide.push_back(static_cast<wchar_t>(codePoint));
+        }
+    }
+    if (wide.empty()) {
+        return {};
+    }
+    // No best fit: a character the code page lacks must not become another name's letter ("ő" as "o" could
+    // name another file), it becomes the substitute.
+    const char defaultChar[2] = {substitute, 0};
+    const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                           static_cast<int>(wide.size()), nullptr, 0, defaultChar, nullptr);
+    std::string narrow(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                          narrow.data(), size, defaultChar, nullptr);
     return narrow;
 }
 

@@ -39,13 +39,13 @@ TEST(RouteKindsTest, TheRouteListReaderWritesOneRouteInTheFormat) {
         test::Fed fed = test::Open(text, test::Source::Pipe);
         ItineraryFormat format;
         PieceFiles files(format, "Tour");
-        const std::unique_ptr<RouteReader> reader = RouteListKind().makeReader(threads);
+        const std::unique_ptr<RouteReader> reader = RouteListKind().makeReader({threads, 0, 0});
         EXPECT_EQ(reader->Read(fed.fd, format, files), ConversionOutcome::Done);
         ::close(fed.fd);
         fed.feeder.join();
         ASSERT_EQ(files.Files().size(), 1u);
         std::string written;
-        for (const std::string& piece : files.Files().front().pieces) {
+        for (const std::string& piece : files.Files().front().parts.at(0)) {
             written += piece;
         }
         EXPECT_EQ(written, test::ItineraryOf(text));

@@ -173,8 +173,10 @@ TEST_F(ItnProcessTest, ItineraryNamesClashWithoutRegardToCase) {
 // read from standard input).
 TEST_F(ItnProcessTest, AnOutputThatWouldReplaceAnInputIsRefused) {
     fs::create_directory(Path("in"));
-    WriteFile(Path("o/a.itn"), WayPoints(1, 2));
-    WriteFile(Path("o/b-2.ITN"), WayPoints(5, 3));
+    // Itineraries, read as such by their extension.
+    const std::string itinerary = "867514|4820958|Ulm|4|\r\n1089500|4836667|Augsburg|2|\r\n";
+    WriteFile(Path("o/a.itn"), itinerary);
+    WriteFile(Path("o/b-2.ITN"), itinerary);
     WriteFile(Path("in/a.txt"), WayPoints(9, 2));
     WriteFile(Path("in/b.txt"), WayPoints(11, 4));
     fs::create_symlink(Path("o/a.itn"), Path("in/a.itn"));
@@ -188,7 +190,7 @@ TEST_F(ItnProcessTest, AnOutputThatWouldReplaceAnInputIsRefused) {
         EXPECT_EQ(Run(args), 2);
         EXPECT_NE(m_err.find(" selbst; nichts wird geschrieben."), std::string::npos) << m_err;
         EXPECT_EQ(Names(Path("o")), (std::vector<std::string>{"a.itn", "b-2.ITN"}));
-        EXPECT_EQ(ReadFile(Path("o/a.itn")), WayPoints(1, 2));
+        EXPECT_EQ(ReadFile(Path("o/a.itn")), itinerary);
     }
     // Other parts, and names that merely look alike, are written.
     EXPECT_EQ(Run({"-o", Path("o"), "--max-points", "2", Path("in/a.txt"), Path("o/b-2.ITN")}), 0) << m_err;
@@ -383,13 +385,15 @@ TEST_F(ItnProcessTest, TheWindowsConversionAgreesByteForByte) {
         Run({route.string()});
         // As the delivery reads a route file for a device: its kind's reader on one thread, held in memory.
         ItineraryFormat format;
-        const std::unique_ptr<RouteReader> reader = RouteListKind().makeReader(1);
+        const std::unique_ptr<RouteReader> reader = RouteListKind().makeReader({});
         PieceFiles files(format, "");
-        ASSERT_TRUE(ReadRouteFile(route.string(), *reader, format, files));
+        ASSERT_EQ(ReadRouteFile(route.string(), *reader, format, files), ConversionOutcome::Done);
         std::string window;
         for (const PieceFiles::File& file : files.Files()) {
-            for (const std::string& piece : file.pieces) {
-                window += piece;
+            for (const std::vector<std::string>& part : file.parts) {
+                for (const std::string& piece : part) {
+                    window += piece;
+                }
             }
         }
         EXPECT_TRUE(window == m_out) << window.size() << " bytes from the window, " << m_out.size()
