@@ -1,7 +1,7 @@
 #pragma once
 
+#include "conversion/RouteLimits.h"
 #include "delivery/DeliveryReport.h"
-#include "delivery/RouteLimits.h"
 #include "platform/FileKind.h"
 
 #include <cstdint>

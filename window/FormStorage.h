@@ -1,6 +1,6 @@
 #pragma once
 
-#include "delivery/RouteLimits.h"
+#include "conversion/RouteLimits.h"
 #include "window/FormFace.h"
 
 #include <array>
