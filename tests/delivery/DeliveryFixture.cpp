@@ -14,8 +14,8 @@ DeliveryTest::~DeliveryTest() {
     m_standin.SetFaults("");
 }
 
-void DeliveryTest::Start() {
-    m_delivery.Start(RouteFolder().string());
+void DeliveryTest::Start(const RouteLimits& limits) {
+    m_delivery.Start(RouteFolder().string(), limits);
     ASSERT_TRUE(WaitUntil([this] { return Watcher().Watching(); }));
 }
 

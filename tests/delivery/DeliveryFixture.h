@@ -30,7 +30,7 @@ protected:
     ~DeliveryTest() override;
 
     // Starts the delivery on the route folder and waits until the watcher watches it.
-    void Start();
+    void Start(const RouteLimits& limits = {});
     DeliveryTick RunTick();
 
     TPDAConnectThread& Monitor() { return DeviceOf<HandheldLink>(m_delivery).Monitor(); }

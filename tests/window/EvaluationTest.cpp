@@ -219,6 +219,31 @@ TEST_F(EvaluationTest, LastRouteKeepsTheLastDeliveredWhileAnotherWaits) {
     EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), "\\SD CARD\\ITN\\B.itn");
 }
 
+// What the navigators take in one route may be set in Kalmo.ini's section [Wegpunkte]; a value that is no
+// whole number from 2 on is told, and the usual limit kept.
+TEST_F(EvaluationTest, TheLimitsOfARouteComeFromTheSettingsFile) {
+    WriteFile(IniPath(), "[Mainform]\r\nCB_DaveruroroPfad_Text=" + Text(RouteFolder()) +
+                             "\r\n[Wegpunkte]\r\nReiseroute=3\r\nGPX-Route=viele\r\n");
+    Create();
+    Logic().Show();
+    ASSERT_TRUE(WaitUntil([this] { return Watcher().Watching(); }));
+    EXPECT_EQ(m_face.errors,
+              Names{"In " + Text(IniPath()) +
+                    " ist GPX-Route=viele in [Wegpunkte] keine ganze Zahl ab 2; Kalmo nimmt 250."});
+    ASSERT_TRUE(WaitForConnection());
+    std::string points;
+    for (int i = 1; i <= 4; ++i) {
+        points += "<rtept lat=\"48." + std::to_string(i) + "\" lon=\"8." + std::to_string(i) + "\"/>";
+    }
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Vier.gpx", "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><rte>" +
+                                                       points + "</rte></gpx>"));
+    RunTick();
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Vier-1.itn"),
+              "810000|4810000||4|\r\n820000|4820000||0|\r\n830000|4830000||2|\r\n");
+    EXPECT_EQ(ReadFile(DeviceFolder() / "Vier-2.itn"), "830000|4830000||4|\r\n840000|4840000||2|\r\n");
+    EXPECT_EQ(m_face.CaptionOf(Caption::LastRoute), "\\SD CARD\\ITN\\Vier-2.itn");
+}
+
 class RetryTest : public EvaluationTest {
 protected:
     // Three failed writes of Route.txt, each seen by a monitor pass that found the handheld still attached,

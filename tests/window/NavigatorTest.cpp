@@ -119,6 +119,30 @@ TEST_F(NavigatorTest, TheHandheldComesFirstAndAGarminGetsGpx) {
     EXPECT_NE(gpx.find("<name>Augsburg</name></rtept>\n </rte>\n</gpx>\n"), std::string::npos) << gpx;
 }
 
+// A Garmin gets a map's path as a GPX route, its points as precise as the file gives them.
+TEST_F(NavigatorTest, AGarminGetsAMapsPathAsAGpxRoute) {
+    DetachHandheld();
+    FatDrive& drive = AddDrive("garmin");
+    drive.Prepare({"Garmin", "Garmin/GPX"});
+    drive.Mount();
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(WaitForNavigator(drive.Path("Garmin/GPX")));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Ausflug.kml",
+                                       "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark>"
+                                       "<name>Uferweg</name><LineString><coordinates>8.5417,47.3769,408 "
+                                       "8.54501234,47.37 8.55,47.365</coordinates></LineString></Placemark>"
+                                       "</Document></kml>"));
+    const std::string target = drive.Path("Garmin/GPX/Ausflug.gpx");
+    ASSERT_TRUE(TickUntil([&] { return m_face.CaptionOf(Caption::LastRoute) == target; }));
+    const std::string gpx = ReadFile(target);
+    EXPECT_NE(gpx.find("  <name>Uferweg</name>\n"
+                       "  <rtept lat=\"47.37690\" lon=\"8.54170\"></rtept>\n"
+                       "  <rtept lat=\"47.37000\" lon=\"8.5450123\"></rtept>\n"
+                       "  <rtept lat=\"47.36500\" lon=\"8.55000\"></rtept>\n </rte>\n</gpx>\n"),
+              std::string::npos)
+        << gpx;
+}
+
 // A GPX route holds no point off the globe: the points it lacks are told once it is written, and a route list
 // of no other point writes nothing and says so.
 TEST_F(NavigatorTest, AGarminsRouteLacksPointsOffTheGlobeAndSaysSo) {
