@@ -106,7 +106,7 @@ ConversionOutcome PointRouteReader::Read(int fd, WayPointFormat& format, RouteFi
         return ConversionOutcome::Invalid;
     }
     if (sink.Routes() == 0) {
-        m_problem = {0, "Die Datei enthält keine Route, keinen Track und keine Wegpunkte.", 0};
+        m_problem = {0, "Die Datei enthält keine Route, keinen Track und keine Wegpunkte", 0};
         return ConversionOutcome::Invalid;
     }
     return ConversionOutcome::Done;

@@ -92,7 +92,20 @@ for options in "" "--max-points 3" "-f gpx"; do
     wine "$windows" -o "$work/windows" $options samples/*.txt fuzz/corpus/route_fuzzer/* >/dev/null 2>&1 || true
     diff -r "$work/linux" "$work/windows"
 done
-echo "kalmo-itn.exe: $compared route lists, the same itineraries and GPX routes byte for byte"
+# Route files of the other kinds (GPX, KML, itineraries), each route a file of its own, paths reduced as by default
+# and kept whole.
+fixtures=(tests/conversion/fixtures/*.gpx tests/conversion/fixtures/*.kml tests/conversion/fixtures/*.itn)
+for options in "" "--reduce 0" "-f gpx" "-f gpx --max-points 2"; do
+    rm -rf "$work/linux" "$work/windows"
+    mkdir "$work/linux" "$work/windows"
+    # shellcheck disable=SC2086 # the options are words
+    "$linux" -o "$work/linux" $options "${fixtures[@]}" >/dev/null 2>&1 || true
+    # shellcheck disable=SC2086
+    wine "$windows" -o "$work/windows" $options "${fixtures[@]}" >/dev/null 2>&1 || true
+    diff -r "$work/linux" "$work/windows"
+    [[ -n "$(ls "$work/linux")" ]]
+done
+echo "kalmo-itn.exe: $compared route lists and ${#fixtures[@]} route files of other kinds, the same itineraries and GPX routes byte for byte"
 
 # Written into a file or a pipe, the help and the messages keep their bytes (the program's words in UTF-8), as
 # on Linux; only a console gets them as characters. The system's reason behind a message is its own, and

@@ -4,11 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kalmo {
 
-// Where kalmo-itn puts the files made of one route list: a descriptor (standard output), or files in a
+// Where kalmo-itn puts the files made of one route: a descriptor (standard output), or files in a
 // folder. A file is written to a temporary file beside its final name, and all of them are renamed into place
 // only once every one is complete: a reader never sees half a file, and a failure leaves the earlier files as
 // they were. Small writes are gathered, so that a part of a few way points costs a few system calls, not one
@@ -27,6 +28,8 @@ public:
     bool BeginPart() override;
     bool Write(std::string_view bytes) override;
     bool EndPart() override;
+    // Names the files anew (before Commit): the names of a route file's routes are known only once it is read.
+    void SetStem(std::string stem) { m_stem = std::move(stem); }
     // Puts the complete parts in place.
     bool Commit();
 

@@ -2,7 +2,9 @@
 
 #include "conversion/GpxFormat.h"
 #include "conversion/ItineraryName.h"
+#include "conversion/RouteFileNames.h"
 #include "conversion/RouteKinds.h"
+#include "conversion/RouteLimits.h"
 #include "conversion/RouteListConverter.h"
 #include "conversion/RouteSource.h"
 #include "conversion/RouteWriter.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -35,25 +38,31 @@ namespace {
 constexpr int StandardInput = 0;
 
 constexpr std::string_view Usage =
-    "Aufruf: kalmo-itn [OPTION]... WEGLISTE\n"
-    "       kalmo-itn -o VERZEICHNIS [OPTION]... WEGLISTE...\n"
+    "Aufruf: kalmo-itn [OPTION]... ROUTENDATEI\n"
+    "       kalmo-itn -o VERZEICHNIS [OPTION]... ROUTENDATEI...\n"
     "\n"
-    "Wandelt Weglisten in Reiserouten (.itn) oder GPX-Routen (.gpx) um.\n"
-    "Ohne -o wird die Umwandlung der einen WEGLISTE auf die Standardausgabe geschrieben\n"
-    "(\"-\" liest die Wegliste von der Standardeingabe).\n"
+    "Wandelt Routendateien in Reiserouten (.itn) oder GPX-Routen (.gpx) um: Weglisten (.txt),\n"
+    "GPX (.gpx), KML (.kml) und Reiserouten (.itn); die Endung sagt die Art, sonst -i.\n"
+    "Ohne -o wird die Umwandlung der einen ROUTENDATEI auf die Standardausgabe geschrieben\n"
+    "(\"-\" liest sie von der Standardeingabe, als Wegliste, wenn -i nichts anderes sagt).\n"
     "\n"
-    "  -o, --output VERZEICHNIS  je Wegliste eine Datei NAME.itn (NAME.gpx) in VERZEICHNIS schreiben\n"
+    "  -o, --output VERZEICHNIS  je Route eine Datei NAME.itn (NAME.gpx) in VERZEICHNIS schreiben;\n"
+    "                            hat eine Datei mehrere Routen: \"NAME - ROUTE.itn\"\n"
     "  -f, --format FORMAT       itn (Reiseroute, so ohne -f) oder gpx (GPX 1.1)\n"
-    "      --encoding KODIERUNG  Zeichen der Namen für GPX: utf-8 oder windows-1252\n"
+    "  -i, --input-format ART    alle Routendateien als ART lesen: txt, gpx, kml oder itn\n"
+    "      --encoding KODIERUNG  Zeichen der Namen einer Wegliste für GPX: utf-8 oder windows-1252\n"
     "                            (ohne: utf-8, wenn die ganze Wegliste gültiges UTF-8 ist)\n"
-    "      --max-points N        höchstens N Wegpunkte je Reiseroute (N ab 2, nur mit -o): eine längere\n"
-    "                            wird NAME-1.itn, NAME-2.itn, ...; jeder Teil beginnt mit dem letzten\n"
+    "      --max-points N        höchstens N Wegpunkte je Datei (N ab 2, nur mit -o): eine längere Route\n"
+    "                            wird NAME-1, NAME-2, ...; jeder Teil beginnt mit dem letzten\n"
     "                            Wegpunkt des vorigen\n"
+    "      --reduce N            Tracks und Linien auf N Punkte verkleinern, Enden und benannte Punkte\n"
+    "                            bleiben (0: alle Punkte behalten; ohne: --max-points, sonst 255 für\n"
+    "                            Reiserouten, 250 für GPX)\n"
     "  -h, --help                diese Hilfe zeigen\n"
     "      --version             die Version zeigen\n"
     "\n"
-    "Rückgabewert: 0 alles umgewandelt, 1 eine Datei war nicht lesbar oder nicht schreibbar oder\n"
-    "Wegpunkte fehlen, 2 falscher Aufruf.\n";
+    "Rückgabewert: 0 alles umgewandelt, 1 eine Datei war nicht lesbar, ungültig oder nicht schreibbar,\n"
+    "Punkte fehlen oder nur die erste von mehreren Routen ging auf die Standardausgabe, 2 falscher Aufruf.\n";
 
 void Say(int errFd, const std::string& message) {
     WriteText(errFd, message + "\n");
@@ -61,7 +70,7 @@ void Say(int errFd, const std::string& message) {
 
 int UsageError(int errFd, const std::string& message) {
     Say(errFd, "kalmo-itn: " + message);
-    WriteText(errFd, "Aufruf: kalmo-itn WEGLISTE | kalmo-itn -o VERZEICHNIS WEGLISTE... (mehr mit --help)\n");
+    WriteText(errFd, "Aufruf: kalmo-itn ROUTENDATEI | kalmo-itn -o VERZEICHNIS ROUTENDATEI... (mehr mit --help)\n");
     return 2;
 }
 
@@ -70,29 +79,91 @@ std::string Degrees(std::int64_t hundredThousandths) {
     return std::string(text, FormatDegrees(hundredThousandths, text));
 }
 
-// The route of one route file, written through kalmo-itn's output.
+// Where the routes of one route file go: with -o each route into files of its own, named once the file is
+// read (a file of several routes names them after its routes); to standard output the first route only.
 class OutputFiles : public RouteFiles {
 public:
-    OutputFiles(const WayPointFormat& format, RouteOutput& output, std::string routeName,
-                std::size_t maxPoints, RouteWriter::OnLeftOut onLeftOut)
-        : m_format(format), m_output(output), m_routeName(std::move(routeName)), m_maxPoints(maxPoints),
-          m_onLeftOut(std::move(onLeftOut)) {}
+    OutputFiles(const ItnOptions& options, const WayPointFormat& format, int outFd, std::string fileStem,
+                std::string fileRouteName, RouteWriter::OnLeftOut onLeftOut,
+                std::function<void(std::size_t, std::string_view)> onPointLeftOut)
+        : m_options(options), m_format(format), m_outFd(outFd), m_fileStem(std::move(fileStem)),
+          m_fileRouteName(std::move(fileRouteName)), m_onLeftOut(std::move(onLeftOut)),
+          m_onPointLeftOut(std::move(onPointLeftOut)) {}
 
-    RouteWriter& BeginRoute(std::string_view) override {
-        return m_writer.emplace(m_format, m_output, m_routeName, m_maxPoints, m_onLeftOut);
+    RouteWriter& BeginRoute(std::string_view name) override {
+        ++m_routeCount;
+        std::unique_ptr<RouteOutput> output;
+        if (m_options.outputDir) {
+            auto file = std::make_unique<FileOutput>(*m_options.outputDir, m_fileStem,
+                                                     std::string(m_format.Extension()));
+            m_files.push_back(file.get());
+            output = std::move(file);
+        } else if (m_routeCount == 1) {
+            auto file = std::make_unique<FileOutput>(m_outFd);
+            m_files.push_back(file.get());
+            output = std::move(file);
+        } else {
+            // Standard output holds one route: the others are read through and counted, not written.
+            output = std::make_unique<NoOutput>();
+        }
+        m_routeNames.emplace_back(name);
+        m_outputs.push_back(std::move(output));
+        m_writer.emplace(m_format, *m_outputs.back(), name.empty() ? m_fileRouteName : std::string(name),
+                         m_options.maxPoints, m_onLeftOut);
+        return *m_writer;
     }
-    bool EndRoute() override { return m_writer->Finish(); }
+    bool EndRoute() override {
+        const bool finished = m_writer->Finish();
+        m_hasWayPoints = m_hasWayPoints || m_writer->HasWayPoints();
+        m_leftOut += m_writer->LeftOutCount();
+        return finished;
+    }
+    void PointLeftOut(std::size_t line, std::string_view why) override {
+        ++m_leftOut;
+        m_onPointLeftOut(line, why);
+    }
 
-    bool HasWayPoints() const { return m_writer && m_writer->HasWayPoints(); }
-    std::size_t LeftOutCount() const { return m_writer ? m_writer->LeftOutCount() : 0; }
+    // The files, named after the route file and its routes.
+    const std::vector<FileOutput*>& Files() {
+        if (m_options.outputDir && m_files.size() > 1) {
+            const std::vector<std::string> stems = RouteFileStems(m_fileStem, m_routeNames);
+            for (std::size_t r = 0; r < m_files.size(); ++r) {
+                m_files[r]->SetStem(stems[r]);
+            }
+        }
+        return m_files;
+    }
+    void Discard() {
+        for (FileOutput* file : m_files) {
+            file->Discard();
+        }
+    }
+    std::size_t RouteCount() const { return m_routeCount; }
+    bool HasWayPoints() const { return m_hasWayPoints; }
+    std::size_t LeftOutCount() const { return m_leftOut; }
 
 private:
+    class NoOutput : public RouteOutput {
+    public:
+        bool BeginPart() override { return true; }
+        bool Write(std::string_view) override { return true; }
+        bool EndPart() override { return true; }
+    };
+
+    const ItnOptions& m_options;
     const WayPointFormat& m_format;
-    RouteOutput& m_output;
-    std::string m_routeName;
-    std::size_t m_maxPoints;
+    int m_outFd;
+    std::string m_fileStem;
+    std::string m_fileRouteName;
     RouteWriter::OnLeftOut m_onLeftOut;
+    std::function<void(std::size_t, std::string_view)> m_onPointLeftOut;
+    std::vector<std::unique_ptr<RouteOutput>> m_outputs;
+    std::vector<FileOutput*> m_files; // the outputs that are files or standard output, in route order
+    std::vector<std::string> m_routeNames;
     std::optional<RouteWriter> m_writer;
+    std::size_t m_routeCount = 0;
+    bool m_hasWayPoints = false;
+    std::size_t m_leftOut = 0;
 };
 
 // One run: the route files in turn, with what they share.
@@ -102,15 +173,15 @@ public:
         : m_options(options), m_outFd(outFd), m_errFd(errFd),
           m_format(MakeWayPointFormat(options.format, options.encoding, "kalmo-itn")) {}
 
-    // The exit code for the route list: 0 or 1.
+    // The exit code for the route file: 0 or 1.
     int Convert(const std::string& route);
     std::string_view Extension() const { return m_format->Extension(); }
 
 private:
-    // True, after saying so, when a file of the route list would replace one written before in this run.
+    // True, after saying so, when a file of the route file would replace one written before in this run.
     bool Clashes(const std::string& route, const std::vector<std::string>& paths) const;
-    // The reader of the route file's kind (by its extension; route lists for any other name and standard
-    // input), made once per run.
+    // The reader of the route file's kind (-i, else by its extension; route lists for any other name and
+    // standard input), made once per run.
     RouteReader& ReaderFor(const std::string& route);
 
     const ItnOptions& m_options;
@@ -119,7 +190,7 @@ private:
     std::unique_ptr<WayPointFormat> m_format;
     std::unordered_map<const RouteKind*, std::unique_ptr<RouteReader>> m_readers;
     // The files written in this run, by the name the handheld's card knows them by (it ignores letter case),
-    // with their paths and the route lists they came from: a later route list must not replace one.
+    // with their paths and the route files they came from: a later route file must not replace one.
     struct Written {
         std::string path;
         std::string route;
@@ -141,13 +212,20 @@ bool ItnRun::Clashes(const std::string& route, const std::vector<std::string>& p
 }
 
 RouteReader& ItnRun::ReaderFor(const std::string& route) {
-    const RouteKind* kind = route == "-" ? nullptr : RouteKindOf(route);
+    const RouteKind* kind = m_options.inputKind;
+    if (kind == nullptr && route != "-") {
+        kind = RouteKindOf(route);
+    }
     if (kind == nullptr) {
         kind = &RouteListKind();
     }
     std::unique_ptr<RouteReader>& reader = m_readers[kind];
     if (!reader) {
-        reader = kind->makeReader({RouteListConverter::MaxThreads, 0, 0});
+        // A path is reduced to what one file takes (--max-points), else to what a navigator takes in one
+        // route of the format, unless --reduce says otherwise.
+        const std::size_t pathPoints = m_options.pathPoints.value_or(
+            m_options.maxPoints != 0 ? m_options.maxPoints : RouteLimits().For(m_options.format));
+        reader = kind->makeReader({RouteListConverter::MaxThreads, m_options.maxPoints, pathPoints});
     }
     return *reader;
 }
@@ -160,18 +238,18 @@ int ItnRun::Convert(const std::string& route) {
         return 1;
     }
     const std::string shownName = fromStdin ? std::string("Standardeingabe") : route;
-    std::unique_ptr<FileOutput> output =
-        m_options.outputDir ? std::make_unique<FileOutput>(*m_options.outputDir, RouteListStem(route),
-                                                           std::string(m_format->Extension()))
-                            : std::make_unique<FileOutput>(m_outFd);
-    OutputFiles files(*m_format, *output, fromStdin ? std::string() : NarrowToUtf8(RouteListStem(route)),
-                      m_options.maxPoints, [this, &shownName](std::size_t line, const LeftOutPoint& point) {
-                          Say(m_errFd,
-                              shownName + ", Zeile " + std::to_string(line) + ": Breite " +
-                                  Degrees(point.latitude) + ", Länge " + Degrees(point.longitude) +
-                                  " liegt außerhalb von ±90° Breite und ±180° Länge; der Wegpunkt wird "
-                                  "ausgelassen.");
-                      });
+    const std::string stem = fromStdin ? std::string() : RouteListStem(route);
+    OutputFiles files(
+        m_options, *m_format, m_outFd, stem, NarrowToUtf8(stem),
+        [this, &shownName](std::size_t line, const LeftOutPoint& point) {
+            Say(m_errFd, shownName + ", Zeile " + std::to_string(line) + ": Breite " + Degrees(point.latitude) +
+                             ", Länge " + Degrees(point.longitude) +
+                             " liegt außerhalb von ±90° Breite und ±180° Länge; der Wegpunkt wird ausgelassen.");
+        },
+        [this, &shownName](std::size_t line, std::string_view why) {
+            Say(m_errFd, shownName + ", Zeile " + std::to_string(line) + ": " + std::string(why) +
+                             "; der Punkt wird ausgelassen.");
+        });
     using Outcome = ConversionOutcome;
     Outcome outcome = Outcome::Done;
     int error = 0;
@@ -190,17 +268,21 @@ int ItnRun::Convert(const std::string& route) {
     }
     switch (outcome) {
     case Outcome::ReadFailed:
-        output->Discard();
+        files.Discard();
         Say(m_errFd, CannotOpenMessage(fromStdin ? std::string("-") : route, error));
         return 1;
-    case Outcome::DeliverFailed:
-        output->Discard();
+    case Outcome::DeliverFailed: {
+        files.Discard();
+        const auto failed = std::find_if(files.Files().begin(), files.Files().end(),
+                                         [](const FileOutput* file) { return !file->FailedPath().empty(); });
         Say(m_errFd,
-            (output->ToFiles() ? "Datei " + output->FailedPath() : std::string("Die Standardausgabe")) +
+            (failed != files.Files().end() ? "Datei " + (*failed)->FailedPath() : std::string("Die Standardausgabe")) +
                 " kann nicht geschrieben werden. " + SystemErrorText(error));
         return 1;
+    }
     case Outcome::Invalid: {
-        output->Discard();
+        // Nothing of a file that is no valid route file is put in place, not even the routes before the fault.
+        files.Discard();
         const ParseProblem problem = ReaderFor(route).Problem();
         Say(m_errFd, shownName +
                          (problem.line != 0 ? ", Zeile " + std::to_string(problem.line) : std::string()) +
@@ -211,28 +293,43 @@ int ItnRun::Convert(const std::string& route) {
         break;
     }
     if (!files.HasWayPoints()) {
+        files.Discard();
         Say(m_errFd, "Keine Wegpunkte in " + (fromStdin ? std::string("der Standardeingabe") : route) +
                          ", nichts geschrieben.");
-        return 0;
+        return files.LeftOutCount() == 0 ? 0 : 1;
     }
-    if (output->ToFiles()) {
-        const std::vector<std::string> paths = output->Paths();
+    int exitCode = files.LeftOutCount() == 0 ? 0 : 1;
+    if (m_options.outputDir) {
+        std::vector<std::string> paths;
+        for (const FileOutput* file : files.Files()) {
+            const std::vector<std::string> filePaths = file->Paths();
+            paths.insert(paths.end(), filePaths.begin(), filePaths.end());
+        }
         if (Clashes(route, paths)) {
+            files.Discard();
             return 1;
         }
-        if (!output->Commit()) {
-            error = errno;
-            output->Discard();
-            Say(m_errFd, "Datei " + output->FailedPath() + " kann nicht geschrieben werden. " +
-                             SystemErrorText(error));
-            return 1;
+        for (FileOutput* file : files.Files()) {
+            const std::vector<std::string> filePaths = file->Paths(); // Commit forgets the parts
+            if (!file->Commit()) {
+                error = errno;
+                files.Discard();
+                Say(m_errFd, "Datei " + file->FailedPath() + " kann nicht geschrieben werden. " +
+                                 SystemErrorText(error));
+                return 1;
+            }
+            // Only what is in place counts: a route file that wrote nothing leaves its names to later ones.
+            for (const std::string& path : filePaths) {
+                m_written.emplace(FoldCase(path.substr(BaseNameStart(path))), Written{path, route});
+            }
         }
-        // Only what is in place counts: a route list that wrote nothing leaves its names to later ones.
-        for (const std::string& path : paths) {
-            m_written.emplace(FoldCase(path.substr(BaseNameStart(path))), Written{path, route});
-        }
+    } else if (files.RouteCount() > 1) {
+        Say(m_errFd, shownName + " enthält " + std::to_string(files.RouteCount()) +
+                         " Routen; auf die Standardausgabe geht nur die erste. Mit -o wird jede eine Datei für "
+                         "sich.");
+        exitCode = 1;
     }
-    return files.LeftOutCount() == 0 ? 0 : 1;
+    return exitCode;
 }
 
 // The message when a file this run would write is one of its own route lists, which it would replace with its

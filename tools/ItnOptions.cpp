@@ -16,14 +16,14 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-// A count of at least 2, in decimal digits.
-bool ParseMaxPoints(const std::string& text, std::size_t& value) {
+// A count of at least 2 (or 0 where zeroAllowed), in decimal digits.
+bool ParseCount(const std::string& text, std::size_t& value, bool zeroAllowed = false) {
     if (text.empty() || text.size() > 19 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return false;
     }
     value = static_cast<std::size_t>(std::stoull(text));
-    return value >= 2;
+    return value >= 2 || (zeroAllowed && value == 0);
 }
 
 } // namespace
@@ -107,8 +107,33 @@ bool ParseItnOptions(const std::vector<std::string>& args, ItnOptions& options, 
                 error = "Nach --max-points fehlt die Zahl.";
                 return false;
             }
-            if (!ParseMaxPoints(value, options.maxPoints)) {
+            if (!ParseCount(value, options.maxPoints)) {
                 error = "--max-points braucht eine ganze Zahl ab 2, nicht " + value + ".";
+                return false;
+            }
+        } else if (named("", "--reduce")) {
+            if (!valueOf("", "--reduce", value)) {
+                error = "Nach --reduce fehlt die Zahl.";
+                return false;
+            }
+            std::size_t points = 0;
+            if (!ParseCount(value, points, true)) {
+                error = "--reduce braucht 0 oder eine ganze Zahl ab 2, nicht " + value + ".";
+                return false;
+            }
+            options.pathPoints = points;
+        } else if (named("-i", "--input-format")) {
+            if (!valueOf("-i", "--input-format", value)) {
+                error = "Nach " + arg + " fehlt die Art der Routendatei.";
+                return false;
+            }
+            options.inputKind = RouteKindNamed(value);
+            if (options.inputKind == nullptr) {
+                std::string names;
+                for (const RouteKind& kind : RouteKinds()) {
+                    names += (names.empty() ? "" : ", ") + std::string(kind.name);
+                }
+                error = "Unbekannte Art der Routendatei " + value + " (" + names + ").";
                 return false;
             }
         } else {
@@ -117,11 +142,11 @@ bool ParseItnOptions(const std::vector<std::string>& args, ItnOptions& options, 
         }
     }
     if (options.routes.empty()) {
-        error = "Keine Wegliste angegeben.";
+        error = "Keine Routendatei angegeben.";
         return false;
     }
     if (!options.outputDir && options.routes.size() > 1) {
-        error = "Ohne -o wird genau eine Wegliste umgewandelt.";
+        error = "Ohne -o wird genau eine Routendatei umgewandelt.";
         return false;
     }
     if (options.outputDir && options.outputDir->empty()) {
@@ -130,15 +155,11 @@ bool ParseItnOptions(const std::vector<std::string>& args, ItnOptions& options, 
     }
     if (options.outputDir &&
         std::find(options.routes.begin(), options.routes.end(), "-") != options.routes.end()) {
-        error = "Mit -o braucht jede Wegliste einen Dateinamen.";
+        error = "Mit -o braucht jede Routendatei einen Dateinamen.";
         return false;
     }
     if (options.maxPoints != 0 && !options.outputDir) {
         error = "--max-points braucht -o: die Teile werden eigene Dateien.";
-        return false;
-    }
-    if (options.maxPoints != 0 && options.format != OutputFormat::Itinerary) {
-        error = "--max-points teilt nur Reiserouten (-f itn).";
         return false;
     }
     return true;

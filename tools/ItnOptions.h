@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/OutputFormat.h"
+#include "conversion/RouteKinds.h"
 #include "conversion/TextEncoding.h"
 
 #include <cstddef>
@@ -18,7 +19,13 @@ struct ItnOptions {
     OutputFormat format = OutputFormat::Itinerary; // -f itn | gpx
     std::optional<TextEncoding>
         encoding;              // --encoding: how GPX reads the names; by default told from the list
-    std::size_t maxPoints = 0; // --max-points: way points per itinerary file, 0 for no limit
+    std::size_t maxPoints = 0; // --max-points: way points per file, 0 for no limit
+    // -i: the kind the route files are read as; by default their extension says (route lists for other names
+    // and standard input).
+    const RouteKind* inputKind = nullptr;
+    // --reduce: points a path (a track, a line on a map) is reduced to, 0 to keep every point; by default
+    // --max-points, else what a navigator takes in one route of the format (RouteLimits).
+    std::optional<std::size_t> pathPoints;
     bool help = false;
     bool version = false;
 };

@@ -23,7 +23,7 @@ import xml.etree.ElementTree as ElementTree
 import xml.parsers.expat
 from decimal import ROUND_HALF_UP, Decimal
 
-DUMP, FIXTURES = sys.argv[1], sys.argv[2]
+DUMP = FIXTURES = None  # set by main
 GPX_SPACES = ("http://www.topografix.com/GPX/1/0", "http://www.topografix.com/GPX/1/1", "")
 TRIP = "http://www.garmin.com/xmlschemas/TripExtensions/v1"
 KML_SPACES = ("http://www.opengis.net/kml/2.2", "http://earth.google.com/kml/2.2",
@@ -406,6 +406,8 @@ def generated_itinerary(rng, encoding):
 
 
 def main():
+    global DUMP, FIXTURES
+    DUMP, FIXTURES = sys.argv[1], sys.argv[2]
     for name in sorted(os.listdir(FIXTURES)):
         if name.endswith((".gpx", ".kml", ".itn")):
             check_file(os.path.join(FIXTURES, name))

@@ -133,8 +133,12 @@ TEST_F(ItnCommandTest, BadUsage) {
         {"-o", "dir", "--max-points", "1", "a.txt"},
         {"-o", "dir", "--max-points=", "a.txt"},
         {"-o", "dir", "--max-points", "-3", "a.txt"},
-        {"--max-points", "3", "a.txt"},                         // parts are files: only with -o
-        {"-o", "dir", "-f", "gpx", "--max-points=3", "a.txt"}}; // GPX is not split
+        {"--max-points", "3", "a.txt"}, // parts are files: only with -o
+        {"-i", "kmx", "a.txt"},
+        {"a.txt", "--input-format"},
+        {"--reduce", "1", "a.txt"},
+        {"--reduce=-5", "a.txt"},
+        {"--reduce", "a.txt"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
         EXPECT_EQ(Run(args), 2);
@@ -251,6 +255,28 @@ TEST_F(ItnCommandTest, GpxLeavesOutWayPointsOffTheGlobeAndSaysWhere) {
     EXPECT_NE(m_out.find("<name>Ulm</name>"), std::string::npos);
     EXPECT_EQ(m_out.find("Nord"), std::string::npos);
     EXPECT_TRUE(m_out.ends_with("</gpx>\n")) << m_out;
+}
+
+// A route file of several routes: with -o each route a file named after the file and the route, the first of
+// each marked as the start; a file that turns out invalid writes none of them and keeps what was there.
+TEST_F(ItnCommandTest, EachRouteOfAFileBecomesAFileOfItsOwn) {
+    Write("Urlaub.gpx", R"(<gpx xmlns="http://www.topografix.com/GPX/1/1">
+<rte><name>Tag 1</name><rtept lat="48.1" lon="11.5"/><rtept lat="48.2" lon="11.6"><name>Ulm</name></rtept>
+<rtept lat="48.3" lon="11.7"/></rte>
+<rte><name>Tag: 2</name><rtept lat="-1.000005" lon="-2.000004"/><rtept lat="1" lon="2"/></rte>
+</gpx>)");
+    EXPECT_EQ(Run({"-o", Path("out"), Path("Urlaub.gpx")}), 0) << m_err;
+    EXPECT_EQ(ReadFile(m_dir / "out" / "Urlaub - Tag 1.itn"),
+              "1150000|4810000||4|\r\n1160000|4820000|Ulm|0|\r\n1170000|4830000||2|\r\n");
+    EXPECT_EQ(ReadFile(m_dir / "out" / "Urlaub - Tag_ 2.itn"), "-200000|-100001||4|\r\n200000|100000||2|\r\n");
+
+    Write("Urlaub.gpx", "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\">\n<rte><name>Tag 1</name>"
+                        "<rtept lat=\"1\" lon=\"1\"/></rte>\n<rte><rtept lat=\"1\">\n</gpx>");
+    EXPECT_EQ(Run({"-o", Path("out"), Path("Urlaub.gpx")}), 1);
+    EXPECT_TRUE(m_err.starts_with(Path("Urlaub.gpx") + ", Zeile 4: ")) << m_err;
+    EXPECT_EQ(ReadFile(m_dir / "out" / "Urlaub - Tag 1.itn"),
+              "1150000|4810000||4|\r\n1160000|4820000|Ulm|0|\r\n1170000|4830000||2|\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "out"), {}), 2) << "no temporary file left";
 }
 
 } // namespace
