@@ -43,7 +43,7 @@ public:
     bool EndElement(const XmlName& name) override;
     bool Text(std::string_view part, std::size_t line) override;
     std::string PackedFileMessage() const override {
-        return "KMZ (gepackt) wird nicht unterstützt; bitte entpacken und die .kml-Datei nehmen.";
+        return "KMZ (gepackt) wird nicht unterstützt; bitte entpacken und die .kml-Datei nehmen";
     }
 
     // After the whole document: the points, when the file had no path.

@@ -43,7 +43,7 @@ public:
 
     // What a file packed with zip is told as, instead of an XML error in its first line.
     virtual std::string PackedFileMessage() const {
-        return "Die Datei ist gepackt (ZIP) und wird so nicht gelesen; bitte entpacken.";
+        return "Die Datei ist gepackt (ZIP) und wird so nicht gelesen; bitte entpacken";
     }
 };
 

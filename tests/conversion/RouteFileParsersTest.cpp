@@ -143,7 +143,7 @@ TEST(RouteFileParsersTest, FilesOfAnotherKindAreRefused) {
         {"garmin.gpx", std::make_unique<KmlParser>(), 2,
          "Keine KML-Datei: sie beginnt mit dem Element „gpx“"},
         {"points.kmz", std::make_unique<KmlParser>(), 0,
-         "KMZ (gepackt) wird nicht unterstützt; bitte entpacken und die .kml-Datei nehmen."},
+         "KMZ (gepackt) wird nicht unterstützt; bitte entpacken und die .kml-Datei nehmen"},
         {"route-1.0.gpx", std::make_unique<ItineraryParser>(), 1,
          "Keine ITN-Datei: Die Zeile hat nicht die Form „Länge|Breite|Name|Art|“"},
     };

@@ -60,6 +60,88 @@ INSTANTIATE_TEST_SUITE_P(
                     DriveCase{"Neither", {"DCIM", "Music"}, {"ITN.txt"}, "", OutputFormat::Itinerary}),
     test::CaseLabel());
 
+// A Garmin's description of itself names the folder it takes GPX files in: that folder when it is there,
+// else Garmin/GPX as on any Garmin. What does not lead below the drive's root, goes out of the unit, or is no
+// description is passed over.
+struct DescriptionCase {
+    const char* label;
+    std::vector<std::string> folders;
+    std::string description; // Garmin/GarminDevice.xml; its DataType elements in a Device document
+    std::string folder;      // what is found
+};
+
+void PrintTo(const DescriptionCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+std::string GpsData(const std::string& path, const std::string& direction, const std::string& extension = "GPX",
+                    const std::string& name = "GPSData") {
+    return "<DataType><Name>" + name + "</Name><File><Specification><Identifier>x</Identifier></Specification>"
+           "<Location><Path>" + path + "</Path><FileExtension>" + extension +
+           "</FileExtension></Location><TransferDirection>" + direction + "</TransferDirection></File></DataType>";
+}
+
+class GarminDescriptionTest : public testing::TestWithParam<DescriptionCase> {};
+
+TEST_P(GarminDescriptionTest, NamesTheFolder) {
+    const DescriptionCase& c = GetParam();
+    const test::TempFolder drive("kalmo-drive-");
+    std::filesystem::create_directories(drive.Path() / "Garmin");
+    for (const std::string& folder : c.folders) {
+        std::filesystem::create_directories(drive.Path() / folder);
+    }
+    std::ofstream(drive.Path() / "Garmin" / "GarminDevice.xml", std::ios::binary) << c.description;
+    const NavigatorFolder found = FindNavigatorFolder(drive.Path().string());
+    if (c.folder.empty()) {
+        EXPECT_EQ(found.path, "");
+    } else {
+        EXPECT_EQ(found.path, (drive.Path() / c.folder).make_preferred().string());
+        EXPECT_EQ(found.format, OutputFormat::Gpx);
+    }
+}
+
+const std::string Head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                         "<Device xmlns=\"http://www.garmin.com/xmlschemas/GarminDevice/v2\">"
+                         "<Model><Description>Navi</Description></Model><MassStorageMode>";
+const std::string Tail = "</MassStorageMode></Device>\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GarminDescriptionTest,
+    testing::Values(
+        DescriptionCase{"NewFiles",
+                        {"Garmin/NewFiles", "Garmin/GPX"},
+                        Head + GpsData("Garmin/GPX", "OutputFromUnit") + GpsData("Garmin/NewFiles", "InputToUnit") +
+                            Tail,
+                        "Garmin/NewFiles"},
+        DescriptionCase{"NoGpxFolderNeeded", {"Garmin/NewFiles"}, Head + GpsData("Garmin/NewFiles", "InputToUnit") + Tail,
+                        "Garmin/NewFiles"},
+        DescriptionCase{"InputOutputInOtherCases",
+                        {"GARMIN/gpx"},
+                        Head + GpsData(" Garmin\\GPX ", "InputOutput", "gpx") + Tail,
+                        "GARMIN/gpx"},
+        DescriptionCase{"FirstOfGpsDataOnly",
+                        {"Garmin/Courses", "Garmin/GPX", "Garmin/NewFiles"},
+                        Head + GpsData("Garmin/Courses", "InputToUnit", "GPX", "FitnessCourses") +
+                            GpsData("Garmin/NewFiles", "InputToUnit") + GpsData("Garmin/GPX", "InputToUnit") + Tail,
+                        "Garmin/NewFiles"},
+        DescriptionCase{"FolderNotThere", {"Garmin/GPX"}, Head + GpsData("Garmin/NewFiles", "InputToUnit") + Tail,
+                        "Garmin/GPX"},
+        DescriptionCase{"OutOfTheUnitOnly", {"Garmin/GPX", "Garmin/Current"},
+                        Head + GpsData("Garmin/Current", "OutputFromUnit") + Tail, "Garmin/GPX"},
+        DescriptionCase{"OtherExtension", {"Garmin/GPX", "Garmin/Fit"}, Head + GpsData("Garmin/Fit", "InputToUnit", "FIT") + Tail,
+                        "Garmin/GPX"},
+        DescriptionCase{"UpwardPath", {"Garmin/GPX", "Garmin/NewFiles"},
+                        Head + GpsData("Garmin/../Garmin/NewFiles", "InputToUnit") + Tail, "Garmin/GPX"},
+        DescriptionCase{"AbsolutePath", {"Garmin/GPX", "Garmin/NewFiles"}, Head + GpsData("/Garmin/NewFiles", "InputToUnit") + Tail,
+                        "Garmin/GPX"},
+        DescriptionCase{"NotWellFormed", {"Garmin/GPX", "Garmin/NewFiles"},
+                        Head + GpsData("Garmin/NewFiles", "InputToUnit"), "Garmin/GPX"},
+        DescriptionCase{"Entities", {"Garmin/GPX", "Garmin/NewFiles"},
+                        "<!DOCTYPE Device [<!ENTITY p \"Garmin/NewFiles\">]>" + Head + GpsData("&p;", "InputToUnit") + Tail,
+                        "Garmin/GPX"},
+        DescriptionCase{"NeitherFolder", {"Garmin/Other"}, Head + GpsData("Garmin/NewFiles", "InputToUnit") + Tail, ""}),
+    test::CaseLabel());
+
 TEST(NavigatorFolderTest, MissingRootIsNoNavigator) {
     const test::TempFolder parent("kalmo-drive-");
     EXPECT_EQ(FindNavigatorFolder((parent.Path() / "gone").string()).path, "");

@@ -112,7 +112,8 @@ std::string FatDrive::Path(const std::string& relative) const {
     return relative.empty() ? m_mountPoint.string() : (m_mountPoint / relative).string();
 }
 
-void FatDrive::Prepare(const std::vector<std::string>& folders, const std::vector<std::string>& files) {
+void FatDrive::Prepare(const std::vector<std::string>& folders, const std::vector<std::string>& files,
+                       const std::vector<std::pair<std::string, std::string>>& texts) {
     // fusefat in the foreground in the background, so that the script waits until it has written everything
     // and ended.
     std::vector<std::string> command = {Unshare,
@@ -125,10 +126,12 @@ void FatDrive::Prepare(const std::vector<std::string>& folders, const std::vecto
            /usr/bin/fusefat -s -f -o rw+ "$image" "$point" & fuse=$!
            for i in $(seq 100); do mountpoint -q "$point" && break; sleep 0.05; done
            status=0
-           for entry; do
+           while [ $# -gt 0 ]; do
+               entry=$1; shift
                case $entry in
                d:*) mkdir -p "$point/${entry#d:}" || status=1 ;;
                f:*) printf '%s\r\n' "${entry#f:}" >"$point/${entry#f:}" || status=1 ;;
+               t:*) printf '%s' "$1" >"$point/${entry#t:}" || status=1; shift ;;
                esac
            done
            umount "$point" || status=1
@@ -142,6 +145,10 @@ void FatDrive::Prepare(const std::vector<std::string>& folders, const std::vecto
     }
     for (const std::string& file : files) {
         command.push_back("f:" + file);
+    }
+    for (const auto& [file, text] : texts) {
+        command.push_back("t:" + file);
+        command.push_back(text);
     }
     ASSERT_EQ(Run(command), 0) << "preparing " << m_image;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace kalmo::test {
@@ -35,9 +36,11 @@ public:
     FatDrive(const FatDrive&) = delete;
     FatDrive& operator=(const FatDrive&) = delete;
 
-    // Puts folders and files (each file holds its own name and a line end) on the image, as on another
-    // computer: mounted in a mount namespace of its own, which this process does not see. Before Mount().
-    void Prepare(const std::vector<std::string>& folders, const std::vector<std::string>& files = {});
+    // Puts folders and files (each file holds its own name and a line end; each of texts the text given) on
+    // the image, as on another computer: mounted in a mount namespace of its own, which this process does not
+    // see. Before Mount().
+    void Prepare(const std::vector<std::string>& folders, const std::vector<std::string>& files = {},
+                 const std::vector<std::pair<std::string, std::string>>& texts = {});
     // Plugs the drive in: mounted, and serving, when it returns.
     void Mount();
     // Pulls the drive out without unmounting: the FUSE process is killed.

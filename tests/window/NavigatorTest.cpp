@@ -143,6 +143,35 @@ TEST_F(NavigatorTest, AGarminGetsAMapsPathAsAGpxRoute) {
         << gpx;
 }
 
+// A Garmin that says where it takes GPX files in (Garmin/NewFiles) gets its routes there, not in Garmin/GPX.
+TEST_F(NavigatorTest, AGarminGetsItsRoutesWhereItsDescriptionSays) {
+    DetachHandheld();
+    FatDrive& drive = AddDrive("garmin");
+    const std::string gpsData = "<DataType><Name>GPSData</Name><File><Location><Path>Garmin/%s</Path>"
+                                "<FileExtension>GPX</FileExtension></Location>"
+                                "<TransferDirection>%s</TransferDirection></File></DataType>";
+    const auto file = [&](const std::string& folder, const std::string& direction) {
+        std::string text = gpsData;
+        text.replace(text.find("%s"), 2, folder);
+        text.replace(text.find("%s"), 2, direction);
+        return text;
+    };
+    drive.Prepare({"Garmin/GPX", "Garmin/NewFiles"}, {},
+                  {{"Garmin/GarminDevice.xml",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Device "
+                    "xmlns=\"http://www.garmin.com/xmlschemas/GarminDevice/v2\"><MassStorageMode>" +
+                        file("GPX", "OutputFromUnit") + file("NewFiles", "InputToUnit") +
+                        "</MassStorageMode></Device>\r\n"}});
+    drive.Mount();
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(WaitForNavigator(drive.Path("Garmin/NewFiles")));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute("Tour.txt", TwoWayPoints));
+    const std::string target = drive.Path("Garmin/NewFiles/Tour.gpx");
+    ASSERT_TRUE(TickUntil([&] { return m_face.CaptionOf(Caption::LastRoute) == target; }));
+    EXPECT_NE(ReadFile(target).find("<name>Augsburg</name>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(drive.Path("Garmin/GPX/Tour.gpx")));
+}
+
 // A GPX route holds no point off the globe: the points it lacks are told once it is written, and a route list
 // of no other point writes nothing and says so.
 TEST_F(NavigatorTest, AGarminsRouteLacksPointsOffTheGlobeAndSaysSo) {
