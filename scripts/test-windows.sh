@@ -5,7 +5,7 @@
 # the itineraries that kalmo-itn built here writes. The 32-bit programs (preset windows32) are compiled too:
 # this machine runs no 32-bit program.
 #
-#   KALMO_SCREENSHOT=$PWD/docs/screenshot-windows.png scripts/test-windows.sh   also takes the README's picture
+#   KALMO_SCREENSHOT=$PWD/docs/screenshot-windows.png scripts/test-windows.sh   also takes the picture of docs/windows.md
 #   KALMO_SCREENSHOT_144=$PWD/docs/screenshot-windows-144dpi.png scripts/test-windows.sh   and the one at 144 dpi
 set -euo pipefail
 cd "$(dirname "$0")/.."
