@@ -25,6 +25,9 @@ bool PieceFiles::EndRoute() {
     // A route of no point at all (every one left out) is no file worth writing.
     if (m_writer->WrittenCount() > 0) {
         file.parts = m_output->TakeParts();
+    } else if (file.leftOut == 0) {
+        // Nor does it take a name from the routes beside it.
+        m_files.pop_back();
     }
     m_writer.reset();
     m_output.reset();

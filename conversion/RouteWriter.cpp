@@ -21,8 +21,13 @@ bool RouteWriter::Start() {
 bool RouteWriter::NextPart() {
     std::string last = m_held;
     m_format.MarkLast(last);
+    // A part after the first carries its number in its name: a navigator that keeps routes by their names
+    // (a Garmin does) would otherwise keep only one of them.
+    ++m_part;
+    const std::string partName =
+        m_routeName.empty() ? std::string() : m_routeName + " (" + std::to_string(m_part) + ")";
     if (!m_output.Write(last) || !m_output.Write(m_format.Trailer()) || !m_output.EndPart() ||
-        !m_output.BeginPart() || !m_output.Write(m_format.Header(m_routeName))) {
+        !m_output.BeginPart() || !m_output.Write(m_format.Header(partName))) {
         return false;
     }
     m_inPart = 1;

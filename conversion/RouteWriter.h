@@ -58,6 +58,7 @@ private:
     bool m_holding = false;
     bool m_markStarts = false;
     std::size_t m_inPart = 0;   // way points of the current part, the held one among them
+    std::size_t m_part = 1;     // the number of the current part
     std::size_t m_lineBase = 0; // lines of the pieces before
     std::size_t m_written = 0;
     std::size_t m_leftOut = 0;

@@ -91,14 +91,14 @@ public:
           m_onPointLeftOut(std::move(onPointLeftOut)) {}
 
     RouteWriter& BeginRoute(std::string_view name) override {
-        ++m_routeCount;
         std::unique_ptr<RouteOutput> output;
+        m_toFile = m_options.outputDir || m_files.empty();
         if (m_options.outputDir) {
             auto file = std::make_unique<FileOutput>(*m_options.outputDir, m_fileStem,
                                                      std::string(m_format.Extension()));
             m_files.push_back(file.get());
             output = std::move(file);
-        } else if (m_routeCount == 1) {
+        } else if (m_files.empty()) {
             auto file = std::make_unique<FileOutput>(m_outFd);
             m_files.push_back(file.get());
             output = std::move(file);
@@ -106,7 +106,9 @@ public:
             // Standard output holds one route: the others are read through and counted, not written.
             output = std::make_unique<NoOutput>();
         }
-        m_routeNames.emplace_back(name);
+        if (m_toFile) {
+            m_routeNames.emplace_back(name);
+        }
         m_outputs.push_back(std::move(output));
         m_writer.emplace(m_format, *m_outputs.back(), name.empty() ? m_fileRouteName : std::string(name),
                          m_options.maxPoints, m_onLeftOut);
@@ -114,8 +116,15 @@ public:
     }
     bool EndRoute() override {
         const bool finished = m_writer->Finish();
-        m_hasWayPoints = m_hasWayPoints || m_writer->HasWayPoints();
         m_leftOut += m_writer->LeftOutCount();
+        if (m_writer->HasWayPoints()) {
+            m_hasWayPoints = true;
+            ++m_routeCount;
+        } else if (m_toFile) {
+            // A route of no point (each one left out) makes no file, and takes no name from the others.
+            m_files.pop_back();
+            m_routeNames.pop_back();
+        }
         return finished;
     }
     void PointLeftOut(std::size_t line, std::string_view why) override {
@@ -161,7 +170,8 @@ private:
     std::vector<FileOutput*> m_files; // the outputs that are files or standard output, in route order
     std::vector<std::string> m_routeNames;
     std::optional<RouteWriter> m_writer;
-    std::size_t m_routeCount = 0;
+    bool m_toFile = false;       // the current route's output is one of m_files
+    std::size_t m_routeCount = 0; // routes with way points
     bool m_hasWayPoints = false;
     std::size_t m_leftOut = 0;
 };
