@@ -7,6 +7,7 @@
 #include "conversion/RouteSource.h"
 #include "intake/TFileChangeThread.h"
 #include "platform/SystemError.h"
+#include "platform/TextCompare.h"
 #include "platform/WideText.h"
 
 #include <algorithm>
@@ -28,10 +29,26 @@ DeliveryEvent Failure(DeliveryEvent::Kind kind, std::string target, std::string 
     return {kind, std::move(target), std::move(reason), std::move(message)};
 }
 
+// A route list, the planner's text (any other name, too, is read as one), rather than a route file of another
+// kind.
+bool IsRouteList(const std::string& path) {
+    const RouteKind* kind = RouteKindOf(path);
+    return kind == nullptr || kind == &RouteListKind();
+}
+
+// What the file written on a device is called in a message: an itinerary ("Die Reiseroute ...") or a GPX
+// route.
+std::string TargetWord(const std::string& target) {
+    const std::string_view gpx = ExtensionOf(OutputFormat::Gpx);
+    return target.size() >= gpx.size() && SameText(std::string_view(target).substr(target.size() - gpx.size()), gpx)
+               ? "Die GPX-Route "
+               : "Die Reiseroute ";
+}
+
 // "Die Reiseroute ... kann auf dem Pocket PC nicht angelegt werden: ...", for a name the device refuses.
 DeliveryEvent NameRefused(const DeviceLink& device, const std::string& target) {
     return Told(DeliveryEvent::Kind::Refused, target,
-                "Die Reiseroute " + target + " kann auf " + std::string(device.Called().dative) +
+                TargetWord(target) + target + " kann auf " + std::string(device.Called().dative) +
                     " nicht angelegt werden: der Name ist dort nicht erlaubt.");
 }
 
@@ -138,15 +155,14 @@ RouteUpload::Taken RouteUpload::Begin(Upload& upload, const DeviceReading& devic
         m_toldUnreadable.erase(path);
         return Taken::Done;
     }
-    const RouteKind* kind = RouteKindOf(path);
-    const bool routeList = kind == nullptr || kind == &RouteListKind();
+    const bool routeList = IsRouteList(path);
     // Route lists are written as they always have been; the routes of other kinds as the device takes them.
     ReaderOptions options;
     if (!routeList) {
         options.maxPoints = m_limits.For(device.format);
         options.pathPoints = options.maxPoints;
     }
-    const std::unique_ptr<RouteReader> reader = (routeList ? RouteListKind() : *kind).makeReader(options);
+    const std::unique_ptr<RouteReader> reader = (routeList ? RouteListKind() : *RouteKindOf(path)).makeReader(options);
     const std::unique_ptr<WayPointFormat> format =
         MakeWayPointFormat(device.format, std::nullopt, std::string(Creator));
     // The file is read in pieces, a route is written as it is read, and a route list ends at its first byte
@@ -319,12 +335,13 @@ void RouteUpload::Failed(const Upload& upload, const std::string& target, const 
         const DeviceLink::Words& called = upload.link->Called();
         events.push_back(
             Failure(DeliveryEvent::Kind::Waiting, target, reason,
-                    "Die Reiseroute " + target + " lässt sich nicht auf " + std::string(called.accusative) +
+                    TargetWord(target) + target + " lässt sich nicht auf " + std::string(called.accusative) +
                         " übertragen (" + std::to_string(FailuresBeforeReport) + " Versuche): " + reason +
                         " Kalmo versucht es in wachsenden Abständen weiter, höchstens einmal in der "
                         "Minute, und sofort, wenn " +
                         std::string(called.nominative) +
-                        " wieder verbunden, auf ihm eine Datei gelöscht oder die Wegliste geändert wird."));
+                        " wieder verbunden, auf ihm eine Datei gelöscht oder die " +
+                        (IsRouteList(upload.path) ? "Wegliste" : "Routendatei") + " geändert wird."));
         return;
     }
     events.push_back(Failure(DeliveryEvent::Kind::Failed, target, reason));

@@ -143,6 +143,31 @@ TEST_F(NavigatorTest, AGarminGetsAMapsPathAsAGpxRoute) {
         << gpx;
 }
 
+// A GPX file of two routes reaches a TomTom's card as two itineraries named after the file and each route, the
+// first point the start; a route of Garmin's with the road between its points carries its points alone.
+TEST_F(NavigatorTest, ATomTomGetsEachRouteOfAGpxFile) {
+    DetachHandheld();
+    FatDrive& drive = AddDrive("tomtom");
+    drive.Prepare({"ITN"});
+    drive.Mount();
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
+    ASSERT_TRUE(WaitForNavigator(drive.Path("ITN")));
+    ASSERT_NO_FATAL_FAILURE(QueueRoute(
+        "Urlaub.gpx",
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+        "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\">\n"
+        "<rte><name>Tag 1</name><rtept lat=\"48.1\" lon=\"11.5\"><name>München</name><extensions>"
+        "<gpxx:RoutePointExtension><gpxx:rpt lat=\"48.15\" lon=\"11.55\"/></gpxx:RoutePointExtension>"
+        "</extensions></rtept><rtept lat=\"48.2\" lon=\"11.6\"><name>Freising</name></rtept></rte>\n"
+        "<rte><name>Tag 2</name><rtept lat=\"48.2\" lon=\"11.6\"/><rtept lat=\"48.4\" lon=\"11.8\"/></rte>\n</gpx>\n"));
+    const std::string second = drive.Path("ITN/Urlaub - Tag 2.itn");
+    ASSERT_TRUE(TickUntil([&] { return fs::exists(second); }));
+    EXPECT_EQ(ReadFile(drive.Path("ITN/Urlaub - Tag 1.itn")),
+              "1150000|4810000|M\xFCnchen|4|\r\n1160000|4820000|Freising|2|\r\n");
+    EXPECT_EQ(ReadFile(second), "1160000|4820000||4|\r\n1180000|4840000||2|\r\n");
+    EXPECT_TRUE(m_face.errors.empty()) << m_face.errors.front();
+}
+
 // A Garmin that says where it takes GPX files in (Garmin/NewFiles) gets its routes there, not in Garmin/GPX.
 TEST_F(NavigatorTest, AGarminGetsItsRoutesWhereItsDescriptionSays) {
     DetachHandheld();
