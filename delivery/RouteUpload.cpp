@@ -40,7 +40,8 @@ bool IsRouteList(const std::string& path) {
 // route.
 std::string TargetWord(const std::string& target) {
     const std::string_view gpx = ExtensionOf(OutputFormat::Gpx);
-    return target.size() >= gpx.size() && SameText(std::string_view(target).substr(target.size() - gpx.size()), gpx)
+    return target.size() >= gpx.size() &&
+                   SameText(std::string_view(target).substr(target.size() - gpx.size()), gpx)
                ? "Die GPX-Route "
                : "Die Reiseroute ";
 }
@@ -162,7 +163,8 @@ RouteUpload::Taken RouteUpload::Begin(Upload& upload, const DeviceReading& devic
         options.maxPoints = m_limits.For(device.format);
         options.pathPoints = options.maxPoints;
     }
-    const std::unique_ptr<RouteReader> reader = (routeList ? RouteListKind() : *RouteKindOf(path)).makeReader(options);
+    const std::unique_ptr<RouteReader> reader =
+        (routeList ? RouteListKind() : *RouteKindOf(path)).makeReader(options);
     const std::unique_ptr<WayPointFormat> format =
         MakeWayPointFormat(device.format, std::nullopt, std::string(Creator));
     // The file is read in pieces, a route is written as it is read, and a route list ends at its first byte
@@ -333,15 +335,14 @@ void RouteUpload::Failed(const Upload& upload, const std::string& target, const 
         m_failures.erase(upload.path);
         m_retries.push_back({upload.path});
         const DeviceLink::Words& called = upload.link->Called();
-        events.push_back(
-            Failure(DeliveryEvent::Kind::Waiting, target, reason,
-                    TargetWord(target) + target + " lässt sich nicht auf " + std::string(called.accusative) +
-                        " übertragen (" + std::to_string(FailuresBeforeReport) + " Versuche): " + reason +
-                        " Kalmo versucht es in wachsenden Abständen weiter, höchstens einmal in der "
-                        "Minute, und sofort, wenn " +
-                        std::string(called.nominative) +
-                        " wieder verbunden, auf ihm eine Datei gelöscht oder die " +
-                        (IsRouteList(upload.path) ? "Wegliste" : "Routendatei") + " geändert wird."));
+        events.push_back(Failure(
+            DeliveryEvent::Kind::Waiting, target, reason,
+            TargetWord(target) + target + " lässt sich nicht auf " + std::string(called.accusative) +
+                " übertragen (" + std::to_string(FailuresBeforeReport) + " Versuche): " + reason +
+                " Kalmo versucht es in wachsenden Abständen weiter, höchstens einmal in der "
+                "Minute, und sofort, wenn " +
+                std::string(called.nominative) + " wieder verbunden, auf ihm eine Datei gelöscht oder die " +
+                (IsRouteList(upload.path) ? "Wegliste" : "Routendatei") + " geändert wird."));
         return;
     }
     events.push_back(Failure(DeliveryEvent::Kind::Failed, target, reason));

@@ -18,7 +18,8 @@ std::string FolderBelow(const std::string& root, const std::string& relative) {
     std::string spelt;
     for (std::size_t begin = 0; begin <= relative.size();) {
         const std::size_t end = std::min(relative.find('/', begin), relative.size());
-        if (FindFolderIgnoringCase(folder, std::string_view(relative).substr(begin, end - begin), spelt) != 0) {
+        if (FindFolderIgnoringCase(folder, std::string_view(relative).substr(begin, end - begin), spelt) !=
+            0) {
             return {};
         }
         folder = JoinPath(folder, spelt);
@@ -37,7 +38,8 @@ NavigatorFolder FindNavigatorFolder(const std::string& root) {
     if (FindFolderIgnoringCase(root, "Garmin", spelt) == 0) {
         const std::string garmin = JoinPath(root, spelt);
         // Where the unit says it takes GPX files in, when that folder is there.
-        if (const std::optional<std::string> input = GarminGpxInputPath(JoinPath(garmin, "GarminDevice.xml"))) {
+        if (const std::optional<std::string> input =
+                GarminGpxInputPath(JoinPath(garmin, "GarminDevice.xml"))) {
             if (std::string folder = FolderBelow(root, *input); !folder.empty()) {
                 return {std::move(folder), OutputFormat::Gpx};
             }

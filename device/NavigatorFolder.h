@@ -19,9 +19,9 @@ struct NavigatorFolder {
 
 // The navigator's folder on the file system whose root is root: "ITN" at the root, else the folder that a
 // Garmin's "Garmin/GarminDevice.xml" names for GPX files going into the unit (when it is there), else
-// "Garmin/GPX"; the letters of each name in any case and the path spelt as on the drive. A drive that has both is taken for
-// the itinerary navigator (the folder a TomTom reads is the one it was made for). An empty path when the
-// drive has neither or cannot be read; only folders count, never a file or a link of that name.
+// "Garmin/GPX"; the letters of each name in any case and the path spelt as on the drive. A drive that has
+// both is taken for the itinerary navigator (the folder a TomTom reads is the one it was made for). An empty
+// path when the drive has neither or cannot be read; only folders count, never a file or a link of that name.
 NavigatorFolder FindNavigatorFolder(const std::string& root);
 
 } // namespace kalmo

@@ -28,7 +28,8 @@ public:
     bool BeginPart() override;
     bool Write(std::string_view bytes) override;
     bool EndPart() override;
-    // Names the files anew (before Commit): the names of a route file's routes are known only once it is read.
+    // Names the files anew (before Commit): the names of a route file's routes are known only once it is
+    // read.
     void SetStem(std::string stem) { m_stem = std::move(stem); }
     // Puts the complete parts in place.
     bool Commit();

@@ -70,7 +70,8 @@ void Say(int errFd, const std::string& message) {
 
 int UsageError(int errFd, const std::string& message) {
     Say(errFd, "kalmo-itn: " + message);
-    WriteText(errFd, "Aufruf: kalmo-itn ROUTENDATEI | kalmo-itn -o VERZEICHNIS ROUTENDATEI... (mehr mit --help)\n");
+    WriteText(errFd,
+              "Aufruf: kalmo-itn ROUTENDATEI | kalmo-itn -o VERZEICHNIS ROUTENDATEI... (mehr mit --help)\n");
     return 2;
 }
 
@@ -170,7 +171,7 @@ private:
     std::vector<FileOutput*> m_files; // the outputs that are files or standard output, in route order
     std::vector<std::string> m_routeNames;
     std::optional<RouteWriter> m_writer;
-    bool m_toFile = false;       // the current route's output is one of m_files
+    bool m_toFile = false;        // the current route's output is one of m_files
     std::size_t m_routeCount = 0; // routes with way points
     bool m_hasWayPoints = false;
     std::size_t m_leftOut = 0;
@@ -252,9 +253,10 @@ int ItnRun::Convert(const std::string& route) {
     OutputFiles files(
         m_options, *m_format, m_outFd, stem, NarrowToUtf8(stem),
         [this, &shownName](std::size_t line, const LeftOutPoint& point) {
-            Say(m_errFd, shownName + ", Zeile " + std::to_string(line) + ": Breite " + Degrees(point.latitude) +
-                             ", Länge " + Degrees(point.longitude) +
-                             " liegt außerhalb von ±90° Breite und ±180° Länge; der Wegpunkt wird ausgelassen.");
+            Say(m_errFd,
+                shownName + ", Zeile " + std::to_string(line) + ": Breite " + Degrees(point.latitude) +
+                    ", Länge " + Degrees(point.longitude) +
+                    " liegt außerhalb von ±90° Breite und ±180° Länge; der Wegpunkt wird ausgelassen.");
         },
         [this, &shownName](std::size_t line, std::string_view why) {
             Say(m_errFd, shownName + ", Zeile " + std::to_string(line) + ": " + std::string(why) +
@@ -285,13 +287,14 @@ int ItnRun::Convert(const std::string& route) {
         files.Discard();
         const auto failed = std::find_if(files.Files().begin(), files.Files().end(),
                                          [](const FileOutput* file) { return !file->FailedPath().empty(); });
-        Say(m_errFd,
-            (failed != files.Files().end() ? "Datei " + (*failed)->FailedPath() : std::string("Die Standardausgabe")) +
-                " kann nicht geschrieben werden. " + SystemErrorText(error));
+        Say(m_errFd, (failed != files.Files().end() ? "Datei " + (*failed)->FailedPath()
+                                                    : std::string("Die Standardausgabe")) +
+                         " kann nicht geschrieben werden. " + SystemErrorText(error));
         return 1;
     }
     case Outcome::Invalid: {
-        // Nothing of a file that is no valid route file is put in place, not even the routes before the fault.
+        // Nothing of a file that is no valid route file is put in place, not even the routes before the
+        // fault.
         files.Discard();
         const ParseProblem problem = ReaderFor(route).Problem();
         Say(m_errFd, shownName +
@@ -334,9 +337,10 @@ int ItnRun::Convert(const std::string& route) {
             }
         }
     } else if (files.RouteCount() > 1) {
-        Say(m_errFd, shownName + " enthält " + std::to_string(files.RouteCount()) +
-                         " Routen; auf die Standardausgabe geht nur die erste. Mit -o wird jede eine Datei für "
-                         "sich.");
+        Say(m_errFd,
+            shownName + " enthält " + std::to_string(files.RouteCount()) +
+                " Routen; auf die Standardausgabe geht nur die erste. Mit -o wird jede eine Datei für "
+                "sich.");
         exitCode = 1;
     }
     return exitCode;

@@ -275,8 +275,7 @@ TEST(XmlReaderTest, ZipFilesAreToldAsSuch) {
     const Outcome outcome =
         Read(std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + "doc.kml<kml/>", Source::Pipe);
     EXPECT_FALSE(outcome.read);
-    EXPECT_EQ(outcome.problem.what,
-              "Die Datei ist gepackt (ZIP) und wird so nicht gelesen; bitte entpacken");
+    EXPECT_EQ(outcome.problem.what, "Die Datei ist gepackt (ZIP) und wird so nicht gelesen; bitte entpacken");
     EXPECT_EQ(outcome.starts, 0u);
 }
 

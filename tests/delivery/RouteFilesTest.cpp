@@ -122,7 +122,8 @@ TEST_F(RouteFilesTest, WhatIsWrongIsToldAndTheNextFileIsCarried) {
         << Messages()[0];
     EXPECT_TRUE(Messages()[0].ends_with(". Es wird nichts übertragen.")) << Messages()[0];
     EXPECT_NE(Messages()[1].find("Karte.kmz"), std::string::npos) << Messages()[1];
-    EXPECT_TRUE(Messages()[1].ends_with("bitte entpacken und die .kml-Datei nehmen. Es wird nichts übertragen."))
+    EXPECT_TRUE(
+        Messages()[1].ends_with("bitte entpacken und die .kml-Datei nehmen. Es wird nichts übertragen."))
         << Messages()[1];
     EXPECT_EQ(Shown(), Texts{"delivered \\SD CARD\\ITN\\Alt.itn"});
     EXPECT_EQ(ReadFile(DeviceFolder() / "Alt.itn"),

@@ -74,11 +74,13 @@ void PrintTo(const DescriptionCase& c, std::ostream* os) {
     *os << c.label;
 }
 
-std::string GpsData(const std::string& path, const std::string& direction, const std::string& extension = "GPX",
-                    const std::string& name = "GPSData") {
-    return "<DataType><Name>" + name + "</Name><File><Specification><Identifier>x</Identifier></Specification>"
-           "<Location><Path>" + path + "</Path><FileExtension>" + extension +
-           "</FileExtension></Location><TransferDirection>" + direction + "</TransferDirection></File></DataType>";
+std::string GpsData(const std::string& path, const std::string& direction,
+                    const std::string& extension = "GPX", const std::string& name = "GPSData") {
+    return "<DataType><Name>" + name +
+           "</Name><File><Specification><Identifier>x</Identifier></Specification>"
+           "<Location><Path>" +
+           path + "</Path><FileExtension>" + extension + "</FileExtension></Location><TransferDirection>" +
+           direction + "</TransferDirection></File></DataType>";
 }
 
 class GarminDescriptionTest : public testing::TestWithParam<DescriptionCase> {};
@@ -107,39 +109,58 @@ const std::string Tail = "</MassStorageMode></Device>\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GarminDescriptionTest,
-    testing::Values(
-        DescriptionCase{"NewFiles",
-                        {"Garmin/NewFiles", "Garmin/GPX"},
-                        Head + GpsData("Garmin/GPX", "OutputFromUnit") + GpsData("Garmin/NewFiles", "InputToUnit") +
-                            Tail,
-                        "Garmin/NewFiles"},
-        DescriptionCase{"NoGpxFolderNeeded", {"Garmin/NewFiles"}, Head + GpsData("Garmin/NewFiles", "InputToUnit") + Tail,
-                        "Garmin/NewFiles"},
-        DescriptionCase{"InputOutputInOtherCases",
-                        {"GARMIN/gpx"},
-                        Head + GpsData(" Garmin\\GPX ", "InputOutput", "gpx") + Tail,
-                        "GARMIN/gpx"},
-        DescriptionCase{"FirstOfGpsDataOnly",
-                        {"Garmin/Courses", "Garmin/GPX", "Garmin/NewFiles"},
-                        Head + GpsData("Garmin/Courses", "InputToUnit", "GPX", "FitnessCourses") +
-                            GpsData("Garmin/NewFiles", "InputToUnit") + GpsData("Garmin/GPX", "InputToUnit") + Tail,
-                        "Garmin/NewFiles"},
-        DescriptionCase{"FolderNotThere", {"Garmin/GPX"}, Head + GpsData("Garmin/NewFiles", "InputToUnit") + Tail,
-                        "Garmin/GPX"},
-        DescriptionCase{"OutOfTheUnitOnly", {"Garmin/GPX", "Garmin/Current"},
-                        Head + GpsData("Garmin/Current", "OutputFromUnit") + Tail, "Garmin/GPX"},
-        DescriptionCase{"OtherExtension", {"Garmin/GPX", "Garmin/Fit"}, Head + GpsData("Garmin/Fit", "InputToUnit", "FIT") + Tail,
-                        "Garmin/GPX"},
-        DescriptionCase{"UpwardPath", {"Garmin/GPX", "Garmin/NewFiles"},
-                        Head + GpsData("Garmin/../Garmin/NewFiles", "InputToUnit") + Tail, "Garmin/GPX"},
-        DescriptionCase{"AbsolutePath", {"Garmin/GPX", "Garmin/NewFiles"}, Head + GpsData("/Garmin/NewFiles", "InputToUnit") + Tail,
-                        "Garmin/GPX"},
-        DescriptionCase{"NotWellFormed", {"Garmin/GPX", "Garmin/NewFiles"},
-                        Head + GpsData("Garmin/NewFiles", "InputToUnit"), "Garmin/GPX"},
-        DescriptionCase{"Entities", {"Garmin/GPX", "Garmin/NewFiles"},
-                        "<!DOCTYPE Device [<!ENTITY p \"Garmin/NewFiles\">]>" + Head + GpsData("&p;", "InputToUnit") + Tail,
-                        "Garmin/GPX"},
-        DescriptionCase{"NeitherFolder", {"Garmin/Other"}, Head + GpsData("Garmin/NewFiles", "InputToUnit") + Tail, ""}),
+    testing::Values(DescriptionCase{"NewFiles",
+                                    {"Garmin/NewFiles", "Garmin/GPX"},
+                                    Head + GpsData("Garmin/GPX", "OutputFromUnit") +
+                                        GpsData("Garmin/NewFiles", "InputToUnit") + Tail,
+                                    "Garmin/NewFiles"},
+                    DescriptionCase{"NoGpxFolderNeeded",
+                                    {"Garmin/NewFiles"},
+                                    Head + GpsData("Garmin/NewFiles", "InputToUnit") + Tail,
+                                    "Garmin/NewFiles"},
+                    DescriptionCase{"InputOutputInOtherCases",
+                                    {"GARMIN/gpx"},
+                                    Head + GpsData(" Garmin\\GPX ", "InputOutput", "gpx") + Tail,
+                                    "GARMIN/gpx"},
+                    DescriptionCase{"FirstOfGpsDataOnly",
+                                    {"Garmin/Courses", "Garmin/GPX", "Garmin/NewFiles"},
+                                    Head + GpsData("Garmin/Courses", "InputToUnit", "GPX", "FitnessCourses") +
+                                        GpsData("Garmin/NewFiles", "InputToUnit") +
+                                        GpsData("Garmin/GPX", "InputToUnit") + Tail,
+                                    "Garmin/NewFiles"},
+                    DescriptionCase{"FolderNotThere",
+                                    {"Garmin/GPX"},
+                                    Head + GpsData("Garmin/NewFiles", "InputToUnit") + Tail,
+                                    "Garmin/GPX"},
+                    DescriptionCase{"OutOfTheUnitOnly",
+                                    {"Garmin/GPX", "Garmin/Current"},
+                                    Head + GpsData("Garmin/Current", "OutputFromUnit") + Tail,
+                                    "Garmin/GPX"},
+                    DescriptionCase{"OtherExtension",
+                                    {"Garmin/GPX", "Garmin/Fit"},
+                                    Head + GpsData("Garmin/Fit", "InputToUnit", "FIT") + Tail,
+                                    "Garmin/GPX"},
+                    DescriptionCase{"UpwardPath",
+                                    {"Garmin/GPX", "Garmin/NewFiles"},
+                                    Head + GpsData("Garmin/../Garmin/NewFiles", "InputToUnit") + Tail,
+                                    "Garmin/GPX"},
+                    DescriptionCase{"AbsolutePath",
+                                    {"Garmin/GPX", "Garmin/NewFiles"},
+                                    Head + GpsData("/Garmin/NewFiles", "InputToUnit") + Tail,
+                                    "Garmin/GPX"},
+                    DescriptionCase{"NotWellFormed",
+                                    {"Garmin/GPX", "Garmin/NewFiles"},
+                                    Head + GpsData("Garmin/NewFiles", "InputToUnit"),
+                                    "Garmin/GPX"},
+                    DescriptionCase{"Entities",
+                                    {"Garmin/GPX", "Garmin/NewFiles"},
+                                    "<!DOCTYPE Device [<!ENTITY p \"Garmin/NewFiles\">]>" + Head +
+                                        GpsData("&p;", "InputToUnit") + Tail,
+                                    "Garmin/GPX"},
+                    DescriptionCase{"NeitherFolder",
+                                    {"Garmin/Other"},
+                                    Head + GpsData("Garmin/NewFiles", "InputToUnit") + Tail,
+                                    ""}),
     test::CaseLabel());
 
 TEST(NavigatorFolderTest, MissingRootIsNoNavigator) {

@@ -268,7 +268,8 @@ TEST_F(ItnCommandTest, EachRouteOfAFileBecomesAFileOfItsOwn) {
     EXPECT_EQ(Run({"-o", Path("out"), Path("Urlaub.gpx")}), 0) << m_err;
     EXPECT_EQ(ReadFile(m_dir / "out" / "Urlaub - Tag 1.itn"),
               "1150000|4810000||4|\r\n1160000|4820000|Ulm|0|\r\n1170000|4830000||2|\r\n");
-    EXPECT_EQ(ReadFile(m_dir / "out" / "Urlaub - Tag_ 2.itn"), "-200000|-100001||4|\r\n200000|100000||2|\r\n");
+    EXPECT_EQ(ReadFile(m_dir / "out" / "Urlaub - Tag_ 2.itn"),
+              "-200000|-100001||4|\r\n200000|100000||2|\r\n");
 
     Write("Urlaub.gpx", "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\">\n<rte><name>Tag 1</name>"
                         "<rtept lat=\"1\" lon=\"1\"/></rte>\n<rte><rtept lat=\"1\">\n</gpx>");
@@ -279,11 +280,12 @@ TEST_F(ItnCommandTest, EachRouteOfAFileBecomesAFileOfItsOwn) {
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "out"), {}), 2) << "no temporary file left";
 }
 
-// A route whose every point is left out makes no file and takes no name: the one route left is named after its
-// file alone, and standard output gets it.
+// A route whose every point is left out makes no file and takes no name: the one route left is named after
+// its file alone, and standard output gets it.
 TEST_F(ItnCommandTest, ARouteOfNoPointTakesNoName) {
-    Write("Urlaub.gpx", "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\">\n<rte><name>Leer</name>"
-                        "<rtept lat=\"1\"/></rte>\n<rte><name>Tag 2</name><rtept lat=\"1\" lon=\"2\"/></rte></gpx>");
+    Write("Urlaub.gpx",
+          "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\">\n<rte><name>Leer</name>"
+          "<rtept lat=\"1\"/></rte>\n<rte><name>Tag 2</name><rtept lat=\"1\" lon=\"2\"/></rte></gpx>");
     EXPECT_EQ(Run({"-o", Path("out"), Path("Urlaub.gpx")}), 1);
     EXPECT_EQ(m_err, Path("Urlaub.gpx") + ", Zeile 2: keine Länge; der Punkt wird ausgelassen.\n");
     EXPECT_EQ(ReadFile(m_dir / "out" / "Urlaub.itn"), "200000|100000||2|\r\n");
@@ -296,7 +298,9 @@ TEST_F(ItnCommandTest, ARouteOfNoPointTakesNoName) {
 TEST_F(ItnCommandTest, PartsOfAGpxRouteAreNumbered) {
     Write("Tour.kml", "<kml><Placemark><name>Ufer</name><LineString><coordinates>1,1 2,2 3,3 4,4 5,5"
                       "</coordinates></LineString></Placemark></kml>");
-    EXPECT_EQ(Run({"-o", Path("out"), "-f", "gpx", "--max-points", "3", "--reduce", "0", Path("Tour.kml")}), 0) << m_err;
+    EXPECT_EQ(Run({"-o", Path("out"), "-f", "gpx", "--max-points", "3", "--reduce", "0", Path("Tour.kml")}),
+              0)
+        << m_err;
     EXPECT_NE(ReadFile(m_dir / "out" / "Tour-1.gpx").find("<name>Ufer</name>"), std::string::npos);
     EXPECT_NE(ReadFile(m_dir / "out" / "Tour-2.gpx").find("<name>Ufer (2)</name>"), std::string::npos);
 }

@@ -143,8 +143,8 @@ TEST_F(NavigatorTest, AGarminGetsAMapsPathAsAGpxRoute) {
         << gpx;
 }
 
-// A GPX file of two routes reaches a TomTom's card as two itineraries named after the file and each route, the
-// first point the start; a route of Garmin's with the road between its points carries its points alone.
+// A GPX file of two routes reaches a TomTom's card as two itineraries named after the file and each route,
+// the first point the start; a route of Garmin's with the road between its points carries its points alone.
 TEST_F(NavigatorTest, ATomTomGetsEachRouteOfAGpxFile) {
     DetachHandheld();
     FatDrive& drive = AddDrive("tomtom");
@@ -159,7 +159,8 @@ TEST_F(NavigatorTest, ATomTomGetsEachRouteOfAGpxFile) {
         "<rte><name>Tag 1</name><rtept lat=\"48.1\" lon=\"11.5\"><name>München</name><extensions>"
         "<gpxx:RoutePointExtension><gpxx:rpt lat=\"48.15\" lon=\"11.55\"/></gpxx:RoutePointExtension>"
         "</extensions></rtept><rtept lat=\"48.2\" lon=\"11.6\"><name>Freising</name></rtept></rte>\n"
-        "<rte><name>Tag 2</name><rtept lat=\"48.2\" lon=\"11.6\"/><rtept lat=\"48.4\" lon=\"11.8\"/></rte>\n</gpx>\n"));
+        "<rte><name>Tag 2</name><rtept lat=\"48.2\" lon=\"11.6\"/><rtept lat=\"48.4\" "
+        "lon=\"11.8\"/></rte>\n</gpx>\n"));
     const std::string second = drive.Path("ITN/Urlaub - Tag 2.itn");
     ASSERT_TRUE(TickUntil([&] { return fs::exists(second); }));
     EXPECT_EQ(ReadFile(drive.Path("ITN/Urlaub - Tag 1.itn")),
