@@ -8,14 +8,16 @@
 #     against   kalmo-itn --reduce 255 F > out;
 #  3. kalmo-itn's peak memory on GPX routes of a tenth, the whole and four times MEGABYTES: flat whatever the
 #     file's size.
-# PAIRS (default 5) runs of each side, one right after the other; the figures are the medians and the median
-# of the pairs' ratios (GPSBabel's time over kalmo-itn's), with the peak memory (maximum resident set) of each.
-# Usage: bench/route-files.sh [PAIRS [MEGABYTES [POINTS]]]
+# PAIRS (default 5) runs of each side on the route, TRACK_PAIRS (default 1: GPSBabel takes minutes there) on the
+# track, one right after the other; the figures are the medians and the median of the pairs' ratios (GPSBabel's
+# time over kalmo-itn's), with the peak memory (maximum resident set) of each.
+# Usage: bench/route-files.sh [PAIRS [MEGABYTES [POINTS [TRACK_PAIRS]]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${1:-5}
 megabytes=${2:-85}
 points=${3:-1000000}
+track_pairs=${4:-1}
 command -v gpsbabel >/dev/null || { echo "bench/route-files.sh needs GPSBabel (apt-get install gpsbabel)" >&2; exit 1; }
 cmake --preset release >/dev/null
 cmake --build --preset release --target kalmo-itn >/dev/null
@@ -63,17 +65,16 @@ measure() { # OUT COMMAND...
     cat "$work/time"
 }
 
-paired() { # LABEL -- GPSBABEL COMMAND... -- KALMO COMMAND...
-    local label=$1
-    shift 2
+paired() { # LABEL PAIRS -- GPSBABEL COMMAND... -- KALMO COMMAND...
+    local label=$1 count=$2
+    shift 3
     local babel=() kalmo=()
     while [[ $1 != -- ]]; do babel+=("$1"); shift; done
     shift
     kalmo=("$@")
-    "${babel[@]}" >/dev/null 2>&1 || true # warm the cache
-    "${kalmo[@]}" >/dev/null 2>&1 || true
+    "${kalmo[@]}" >/dev/null 2>&1 || true # the file in the cache, as it is for both
     : >"$work/pairs"
-    for _ in $(seq "$pairs"); do
+    for _ in $(seq "$count"); do
         read -r bt bm < <(measure "$work/babel.out" "${babel[@]}")
         read -r kt km < <(measure "$work/kalmo.out" "${kalmo[@]}")
         echo "$bt $bm $kt $km" >>"$work/pairs"
@@ -92,7 +93,7 @@ EOF
 echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $(gpsbabel -V | tr -d '\n')"
 generate route "$megabytes" "$work/route.gpx"
 echo "GPX route: $(du -m "$work/route.gpx" | cut -f1) MB, $(grep -c '<rtept' "$work/route.gpx") points"
-paired "GPX route -> itinerary" -- gpsbabel -r -i gpx -f "$work/route.gpx" -o tomtom_itn -F "$work/babel.itn" \
+paired "GPX route -> itinerary" "$pairs" -- gpsbabel -r -i gpx -f "$work/route.gpx" -o tomtom_itn -F "$work/babel.itn" \
     -- "$itn" --reduce 0 "$work/route.gpx"
 # The same points, the same order: GPSBabel's itinerary and kalmo-itn's hold the same coordinates, but for the
 # last digit of a coordinate that lies exactly halfway (8.0002050): kalmo-itn rounds the decimal away from zero,
@@ -111,7 +112,7 @@ EOF
 
 generate track "$points" "$work/track.gpx"
 echo "GPX track: $(du -m "$work/track.gpx" | cut -f1) MB, $points points"
-paired "track reduced to 255 points" -- gpsbabel -t -i gpx -f "$work/track.gpx" -x simplify,count=255 \
+paired "track reduced to 255 points" "$track_pairs" -- gpsbabel -t -i gpx -f "$work/track.gpx" -x simplify,count=255 \
     -x transform,rte=trk,del -o tomtom_itn -F "$work/babel.itn" -- "$itn" --reduce 255 "$work/track.gpx"
 
 for factor in 0.1 1 4; do

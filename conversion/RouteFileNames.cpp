@@ -4,6 +4,7 @@
 #include "platform/Utf8.h"
 #include "platform/WideText.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace kalmo {
@@ -40,11 +41,23 @@ std::string FileNamePart(std::string_view name) {
 
 } // namespace
 
-std::vector<std::string> RouteFileStems(std::string_view fileStem,
-                                        const std::vector<std::string>& routeNames) {
+std::vector<std::string> RouteFileStems(std::string_view fileStem, const std::vector<std::string>& routeNames,
+                                        const std::vector<std::size_t>& partCounts) {
     if (routeNames.size() <= 1) {
         return std::vector<std::string>(routeNames.size(), std::string(fileStem));
     }
+    // The names of the files a stem gives: itself, or its parts "stem-1", "stem-2", ...
+    const auto namesOf = [&](const std::string& stem, std::size_t route) {
+        const std::size_t parts = route < partCounts.size() ? partCounts[route] : 1;
+        std::vector<std::string> names;
+        if (parts <= 1) {
+            names.push_back(FoldCase(stem));
+        }
+        for (std::size_t part = 1; parts > 1 && part <= parts; ++part) {
+            names.push_back(FoldCase(stem + "-" + std::to_string(part)));
+        }
+        return names;
+    };
     std::vector<std::string> stems;
     std::unordered_set<std::string> taken;
     for (std::size_t i = 0; i < routeNames.size(); ++i) {
@@ -53,10 +66,17 @@ std::vector<std::string> RouteFileStems(std::string_view fileStem,
             part = std::to_string(i + 1);
         }
         const std::string stem = std::string(fileStem) + " - " + part;
+        // Unique among the files of all routes, parts included: a route "A-1" beside a route "A" in two parts
+        // would replace its first part.
         std::string unique = stem;
-        for (int copy = 2; !taken.insert(FoldCase(unique)).second; ++copy) {
+        std::vector<std::string> names = namesOf(unique, i);
+        for (int copy = 2; std::any_of(names.begin(), names.end(),
+                                       [&](const std::string& name) { return taken.contains(name); });
+             ++copy) {
             unique = stem + " (" + std::to_string(copy) + ")";
+            names = namesOf(unique, i);
         }
+        taken.insert(names.begin(), names.end());
         stems.push_back(std::move(unique));
     }
     return stems;

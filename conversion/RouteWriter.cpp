@@ -54,7 +54,8 @@ bool RouteWriter::Add(const ConvertedPiece& piece) {
     }
     m_lineBase += piece.lines;
     m_written += piece.ends.size();
-    if (piece.ends.empty() && piece.leftOut.empty()) {
+    // A route of which every way point is left out is no file: only a way point written begins one.
+    if (piece.ends.empty()) {
         return true;
     }
     if (!Start()) {

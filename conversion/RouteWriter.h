@@ -35,8 +35,6 @@ public:
     bool Add(const ConvertedPiece& piece);
     bool Finish();
 
-    // Whether the route list had any way point (written or left out).
-    bool HasWayPoints() const { return m_started; }
     // The way points written (each once, though a part begins with the last of the part before) and left out.
     std::size_t WrittenCount() const { return m_written; }
     std::size_t LeftOutCount() const { return m_leftOut; }

@@ -214,10 +214,12 @@ RouteUpload::Taken RouteUpload::Begin(Upload& upload, const DeviceReading& devic
     }
     std::vector<PieceFiles::File>& routes = files.Files();
     std::vector<std::string> routeNames;
+    std::vector<std::size_t> partCounts;
     for (const PieceFiles::File& route : routes) {
         routeNames.push_back(route.routeName);
+        partCounts.push_back(route.parts.size());
     }
-    const std::vector<std::string> stems = RouteFileStems(stem, routeNames);
+    const std::vector<std::string> stems = RouteFileStems(stem, routeNames, partCounts);
     const std::string extension(ExtensionOf(device.format));
     for (std::size_t r = 0; r < routes.size(); ++r) {
         std::vector<std::vector<std::string>>& parts = routes[r].parts;

@@ -3,9 +3,11 @@
 #include "conversion/XmlHandler.h"
 #include "conversion/XmlReader.h"
 #include "platform/FileIo.h"
+#include "platform/FileKind.h"
 #include "platform/FileSearch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,7 @@ public:
     bool StartElement(const XmlName& name, const XmlAttributes&, std::size_t) override {
         m_open.emplace_back(name.local);
         m_text.clear();
+        m_tooLong = false;
         if (At({"Device", "MassStorageMode", "DataType"})) {
             m_dataType = {};
         } else if (At({"Device", "MassStorageMode", "DataType", "File"})) {
@@ -51,12 +54,17 @@ public:
         }
         m_open.pop_back();
         m_text.clear();
+        m_tooLong = false;
         return true;
     }
 
     bool Text(std::string_view part, std::size_t) override {
-        // Only the short texts of the elements above matter: a long one is no path of a drive.
-        if (m_text.size() + part.size() <= MaxText) {
+        // Only the short texts of the elements above matter: a long one is no path of a drive, and counts as
+        // none.
+        if (m_tooLong || m_text.size() + part.size() > MaxText) {
+            m_tooLong = true;
+            m_text.clear();
+        } else {
             m_text.append(part);
         }
         return true;
@@ -88,10 +96,13 @@ private:
 
     std::vector<std::string> m_open; // the local names of the open elements, outermost first
     std::string m_text;
+    bool m_tooLong = false;
     DataType m_dataType;
     File m_file;
     std::optional<std::string> m_found;
 };
+
+constexpr std::uint64_t MaxDescriptionBytes = std::uint64_t{1} << 20;
 
 // A relative path of folders below the drive's root, "/" or "\" between them, without "." or "..".
 std::optional<std::string> BelowTheRoot(std::string_view path) {
@@ -121,8 +132,19 @@ std::optional<std::string> BelowTheRoot(std::string_view path) {
 } // namespace
 
 std::optional<std::string> GarminGpxInputPath(const std::string& descriptionPath) {
+    // A description is a few dozen kilobytes; anything larger, or no file, is none, and is not read through
+    // on every look at the drive.
+    if (const std::optional<FileStamp> stamp = StampOf(descriptionPath);
+        !stamp || stamp->size > MaxDescriptionBytes) {
+        return std::nullopt;
+    }
     const int fd = OpenRegularFileForReading(descriptionPath);
     if (fd < 0) {
+        return std::nullopt;
+    }
+    if (const std::optional<FileIdentity> identity = IdentityOf(fd);
+        !identity || identity->kind != FileKind::RegularFile) {
+        CloseFile(fd);
         return std::nullopt;
     }
     DescriptionReading reading;

@@ -2,6 +2,7 @@
 
 #include "conversion/RouteOutput.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,8 @@ public:
     void Discard();
 
     bool ToFiles() const { return !m_folder.empty(); }
+    // The parts begun so far.
+    std::size_t PartCount() const { return m_temporaries.size(); }
     // The final paths of the parts begun so far.
     std::vector<std::string> Paths() const;
     // The path whose writing failed; empty for a descriptor.

@@ -118,8 +118,7 @@ public:
     bool EndRoute() override {
         const bool finished = m_writer->Finish();
         m_leftOut += m_writer->LeftOutCount();
-        if (m_writer->HasWayPoints()) {
-            m_hasWayPoints = true;
+        if (m_writer->WrittenCount() > 0) {
             ++m_routeCount;
         } else if (m_toFile) {
             // A route of no point (each one left out) makes no file, and takes no name from the others.
@@ -136,7 +135,11 @@ public:
     // The files, named after the route file and its routes.
     const std::vector<FileOutput*>& Files() {
         if (m_options.outputDir && m_files.size() > 1) {
-            const std::vector<std::string> stems = RouteFileStems(m_fileStem, m_routeNames);
+            std::vector<std::size_t> partCounts;
+            for (const FileOutput* file : m_files) {
+                partCounts.push_back(file->PartCount());
+            }
+            const std::vector<std::string> stems = RouteFileStems(m_fileStem, m_routeNames, partCounts);
             for (std::size_t r = 0; r < m_files.size(); ++r) {
                 m_files[r]->SetStem(stems[r]);
             }
@@ -149,7 +152,7 @@ public:
         }
     }
     std::size_t RouteCount() const { return m_routeCount; }
-    bool HasWayPoints() const { return m_hasWayPoints; }
+    bool WroteAny() const { return m_routeCount > 0; }
     std::size_t LeftOutCount() const { return m_leftOut; }
 
 private:
@@ -173,7 +176,6 @@ private:
     std::optional<RouteWriter> m_writer;
     bool m_toFile = false;        // the current route's output is one of m_files
     std::size_t m_routeCount = 0; // routes with way points
-    bool m_hasWayPoints = false;
     std::size_t m_leftOut = 0;
 };
 
@@ -305,11 +307,16 @@ int ItnRun::Convert(const std::string& route) {
     case Outcome::Done:
         break;
     }
-    if (!files.HasWayPoints()) {
+    if (!files.WroteAny()) {
         files.Discard();
-        Say(m_errFd, "Keine Wegpunkte in " + (fromStdin ? std::string("der Standardeingabe") : route) +
-                         ", nichts geschrieben.");
-        return files.LeftOutCount() == 0 ? 0 : 1;
+        const std::string source = fromStdin ? std::string("der Standardeingabe") : route;
+        if (files.LeftOutCount() == 0) {
+            Say(m_errFd, "Keine Wegpunkte in " + source + ", nichts geschrieben.");
+            return 0;
+        }
+        // Each point was told as it was left out.
+        Say(m_errFd, "Kein Punkt aus " + source + " lässt sich schreiben, nichts geschrieben.");
+        return 1;
     }
     int exitCode = files.LeftOutCount() == 0 ? 0 : 1;
     if (m_options.outputDir) {
@@ -321,6 +328,17 @@ int ItnRun::Convert(const std::string& route) {
         if (Clashes(route, paths)) {
             files.Discard();
             return 1;
+        }
+        // A folder where a file is to go would stop the renames half-way, with some of the route file's files
+        // in place and others not: none is put in place then.
+        for (const std::string& path : paths) {
+            if (const FileKind kind = KindOf(path);
+                kind != FileKind::Missing && kind != FileKind::RegularFile) {
+                files.Discard();
+                Say(m_errFd, "Datei " + path + " kann nicht geschrieben werden. " +
+                                 SystemErrorText(kind == FileKind::Folder ? EISDIR : EEXIST));
+                return 1;
+            }
         }
         for (FileOutput* file : files.Files()) {
             const std::vector<std::string> filePaths = file->Paths(); // Commit forgets the parts

@@ -1,6 +1,7 @@
 // Which folder of a drive a navigator reads, on plain folders standing in for drives.
 #include "device/NavigatorFolder.h"
 
+#include "device/GarminDevice.h"
 #include "platform/FileSystem.h"
 #include "tests/device/CaseLabel.h"
 #include "tests/support/TempFolder.h"
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <utility>
 
 namespace kalmo {
 namespace {
@@ -119,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     Head + GpsData("Garmin/NewFiles", "InputToUnit") + Tail,
                                     "Garmin/NewFiles"},
                     DescriptionCase{"InputOutputInOtherCases",
-                                    {"GARMIN/gpx"},
-                                    Head + GpsData(" Garmin\\GPX ", "InputOutput", "gpx") + Tail,
-                                    "GARMIN/gpx"},
+                                    {"Garmin/newfiles"},
+                                    Head + GpsData(" GARMIN\\NewFiles ", "InputOutput", "gpx") + Tail,
+                                    "Garmin/newfiles"},
                     DescriptionCase{"FirstOfGpsDataOnly",
                                     {"Garmin/Courses", "Garmin/GPX", "Garmin/NewFiles"},
                                     Head + GpsData("Garmin/Courses", "InputToUnit", "GPX", "FitnessCourses") +
@@ -162,6 +165,38 @@ INSTANTIATE_TEST_SUITE_P(
                                     Head + GpsData("Garmin/NewFiles", "InputToUnit") + Tail,
                                     ""}),
     test::CaseLabel());
+
+// The path a description names is taken only below the drive's root, as folders; a description too large to
+// be one is not read.
+TEST(GarminDescriptionTest, PathsStayBelowTheRoot) {
+    const test::TempFolder drive("kalmo-drive-");
+    const std::string file = (drive.Path() / "GarminDevice.xml").string();
+    const auto named = [&](const std::string& path) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << Head << GpsData(path, "InputToUnit") << Tail;
+        return GarminGpxInputPath(file);
+    };
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"Garmin/NewFiles", "Garmin/NewFiles"},
+        {"Garmin\\NewFiles\\", "Garmin/NewFiles"},
+        {"Garmin//GPX", "Garmin/GPX"},
+        {"Garmin/../x", std::nullopt},
+        {"..\\x", std::nullopt},
+        {"Garmin/./GPX", std::nullopt},
+        {"/Garmin", std::nullopt},
+        {"\\Garmin", std::nullopt},
+        {"C:Garmin", std::nullopt},
+        {"", std::nullopt},
+        {"Garmin/" + std::string(2000, 'x'), std::nullopt}};
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(named(path), expected);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << Head << "<!--" << std::string(2 << 20, 'x') << "-->" << GpsData("Garmin/NewFiles", "InputToUnit")
+        << Tail;
+    EXPECT_EQ(GarminGpxInputPath(file), std::nullopt);
+}
 
 TEST(NavigatorFolderTest, MissingRootIsNoNavigator) {
     const test::TempFolder parent("kalmo-drive-");

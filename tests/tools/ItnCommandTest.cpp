@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "tests/support/RouteText.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,16 @@ protected:
     std::string m_out;
     std::string m_err;
 };
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 constexpr const char* TourItinerary = "867514|4820958|Ulm|0|\r\n883333|4900000|-|2|\r\n";
 
@@ -257,6 +268,22 @@ TEST_F(ItnCommandTest, GpxLeavesOutWayPointsOffTheGlobeAndSaysWhere) {
     EXPECT_TRUE(m_out.ends_with("</gpx>\n")) << m_out;
 }
 
+// A route list of no way point a GPX route can hold writes no route at all, and says so.
+TEST_F(ItnCommandTest, GpxOfNoPointWritesNothing) {
+    Write("Pol.txt", "Ziel bei Pol (840305,9100000) Nord.\r\n");
+    for (const bool toFiles : {false, true}) {
+        SCOPED_TRACE(toFiles);
+        EXPECT_EQ(Run(toFiles ? std::vector<std::string>{"-o", Path("out"), "-f", "gpx", Path("Pol.txt")}
+                              : std::vector<std::string>{"-f", "gpx", Path("Pol.txt")}),
+                  1);
+        EXPECT_TRUE(m_err.ends_with("Kein Punkt aus " + Path("Pol.txt") +
+                                    " lässt sich schreiben, nichts geschrieben.\n"))
+            << m_err;
+        EXPECT_EQ(m_out, "");
+        EXPECT_TRUE(Names(m_dir / "out").empty());
+    }
+}
+
 // A route file of several routes: with -o each route a file named after the file and the route, the first of
 // each marked as the start; a file that turns out invalid writes none of them and keeps what was there.
 TEST_F(ItnCommandTest, EachRouteOfAFileBecomesAFileOfItsOwn) {
@@ -277,7 +304,7 @@ TEST_F(ItnCommandTest, EachRouteOfAFileBecomesAFileOfItsOwn) {
     EXPECT_TRUE(m_err.starts_with(Path("Urlaub.gpx") + ", Zeile 4: ")) << m_err;
     EXPECT_EQ(ReadFile(m_dir / "out" / "Urlaub - Tag 1.itn"),
               "1150000|4810000||4|\r\n1160000|4820000|Ulm|0|\r\n1170000|4830000||2|\r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "out"), {}), 2) << "no temporary file left";
+    EXPECT_EQ(Names(m_dir / "out"), (std::vector<std::string>{"Urlaub - Tag 1.itn", "Urlaub - Tag_ 2.itn"}));
 }
 
 // A route whose every point is left out makes no file and takes no name: the one route left is named after
@@ -292,6 +319,30 @@ TEST_F(ItnCommandTest, ARouteOfNoPointTakesNoName) {
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "out"), {}), 1);
     EXPECT_EQ(Run({Path("Urlaub.gpx")}), 1);
     EXPECT_EQ(m_out, "200000|100000||2|\r\n");
+}
+
+// The files of one route file never take each other's names: not a route named like another's part, nor a
+// route numbered by its place like a named one; and a folder in the way puts none of them in place.
+TEST_F(ItnCommandTest, TheFilesOfOneRouteFileKeepTheirNamesApart) {
+    Write("P.gpx",
+          "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\">"
+          "<rte><name>A</name><rtept lat=\"1\" lon=\"1\"/><rtept lat=\"2\" lon=\"2\"/>"
+          "<rtept lat=\"3\" lon=\"3\"/></rte>"
+          "<rte><name>a-1</name><rtept lat=\"5\" lon=\"5\"/><rtept lat=\"6\" lon=\"6\"/></rte>"
+          "<rte><rtept lat=\"7\" lon=\"7\"/></rte><rte><name>3</name><rtept lat=\"8\" lon=\"8\"/></rte>"
+          "</gpx>");
+    EXPECT_EQ(Run({"-o", Path("out"), "--max-points", "2", Path("P.gpx")}), 0) << m_err;
+    EXPECT_EQ(Names(m_dir / "out"), (std::vector<std::string>{"P - 3 (2).itn", "P - 3.itn", "P - A-1.itn",
+                                                              "P - A-2.itn", "P - a-1 (2).itn"}));
+    EXPECT_EQ(ReadFile(m_dir / "out" / "P - a-1 (2).itn"), "500000|500000||4|\r\n600000|600000||2|\r\n");
+
+    fs::remove_all(m_dir / "out");
+    fs::create_directories(m_dir / "out" / "P - A-2.itn");
+    EXPECT_EQ(Run({"-o", Path("out"), "--max-points", "2", Path("P.gpx")}), 1);
+    EXPECT_NE(m_err.find("Datei " + JoinPath(Path("out"), "P - A-2.itn") + " kann nicht geschrieben werden."),
+              std::string::npos)
+        << m_err;
+    EXPECT_EQ(Names(m_dir / "out"), std::vector<std::string>{"P - A-2.itn"});
 }
 
 // The parts of a GPX route differ in their names too: a Garmin keeps one route of each name.
