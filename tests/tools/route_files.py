@@ -27,13 +27,7 @@ import route_readers  # noqa: E402  (the independent reading of each kind)
 
 KALMO_ITN, FIXTURES = sys.argv[1], sys.argv[2]
 GPX = "{http://www.topografix.com/GPX/1/1}"
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAILED:", what, file=sys.stderr)
+check, failures = route_readers.check, route_readers.failures
 
 
 def run(*args, stdin=None):
