@@ -3,21 +3,23 @@
 #  1. a GPX route of MEGABYTES (default 85) MB → an itinerary, as
 #     gpsbabel -r -i gpx -f F -o tomtom_itn -F out   against   kalmo-itn --max-points 0 F > out
 #     (every point kept: neither side splits or reduces a route the user chose);
-#  2. a GPX track of POINTS (default 1,000,000) points reduced to 255 points → an itinerary, as
+#  2. GPX tracks of 10,000, 100,000 and POINTS (default 1,000,000) points reduced to 255 points → an
+#     itinerary, as
 #     gpsbabel -t -i gpx -f F -x simplify,count=255 -x transform,rte=trk,del -o tomtom_itn -F out
-#     against   kalmo-itn --reduce 255 F > out;
+#     against   kalmo-itn --reduce 255 F > out;   GPSBabel's time grows faster than the square of the points
+#     there, so a run of it that takes longer than LIMIT seconds (default 900) is ended and counted as LIMIT:
+#     the ratio is then a lower bound;
 #  3. kalmo-itn's peak memory on GPX routes of a tenth, the whole and four times MEGABYTES: flat whatever the
 #     file's size.
-# PAIRS (default 5) runs of each side on the route, TRACK_PAIRS (default 1: GPSBabel takes minutes there) on the
-# track, one right after the other; the figures are the medians and the median of the pairs' ratios (GPSBabel's
+# PAIRS (default 5) runs of each side on the route, one on each track, one right after the other; the figures are the medians and the median of the pairs' ratios (GPSBabel's
 # time over kalmo-itn's), with the peak memory (maximum resident set) of each.
-# Usage: bench/route-files.sh [PAIRS [MEGABYTES [POINTS [TRACK_PAIRS]]]]
+# Usage: bench/route-files.sh [PAIRS [MEGABYTES [POINTS [LIMIT]]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${1:-5}
 megabytes=${2:-85}
 points=${3:-1000000}
-track_pairs=${4:-1}
+limit=${4:-900}
 command -v gpsbabel >/dev/null || { echo "bench/route-files.sh needs GPSBabel (apt-get install gpsbabel)" >&2; exit 1; }
 cmake --preset release >/dev/null
 cmake --build --preset release --target kalmo-itn >/dev/null
@@ -61,8 +63,10 @@ EOF
 measure() { # OUT COMMAND...
     local out=$1
     shift
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$out" 2>/dev/null || true
-    cat "$work/time"
+    /usr/bin/time -f "%e %M %x" -o "$work/time" timeout "$limit" "$@" >"$out" 2>/dev/null || true
+    # A run ended at the limit (timeout's status 124) took at least that long.
+    tail -n 1 "$work/time" |
+        awk -v limit="$limit" '{ print ($3 == 124 ? limit : $1), $2, ($3 == 124 ? "ended" : "done") }'
 }
 
 paired() { # LABEL PAIRS -- GPSBABEL COMMAND... -- KALMO COMMAND...
@@ -75,18 +79,22 @@ paired() { # LABEL PAIRS -- GPSBABEL COMMAND... -- KALMO COMMAND...
     "${kalmo[@]}" >/dev/null 2>&1 || true # the file in the cache, as it is for both
     : >"$work/pairs"
     for _ in $(seq "$count"); do
-        read -r bt bm < <(measure "$work/babel.out" "${babel[@]}")
-        read -r kt km < <(measure "$work/kalmo.out" "${kalmo[@]}")
-        echo "$bt $bm $kt $km" >>"$work/pairs"
+        read -r bt bm bs < <(measure "$work/babel.out" "${babel[@]}")
+        read -r kt km _ < <(measure "$work/kalmo.out" "${kalmo[@]}")
+        echo "$bt $bm $kt $km $bs" >>"$work/pairs"
     done
     python3 - "$label" "$work/pairs" <<'EOF'
 import statistics, sys
-label, rows = sys.argv[1], [list(map(float, line.split())) for line in open(sys.argv[2])]
+label, lines = sys.argv[1], [line.split() for line in open(sys.argv[2])]
+rows = [list(map(float, line[:4])) for line in lines]
+ended = any(line[4] == "ended" for line in lines)
 median = lambda i: statistics.median(row[i] for row in rows)
 ratios = sorted(row[0] / max(row[2], 0.001) for row in rows)
-print(f"{label}: GPSBabel {median(0):.2f} s, peak {median(1) / 1024:.1f} MB; "
-      f"kalmo-itn {median(2):.3f} s, peak {median(3) / 1024:.1f} MB; "
-      f"kalmo-itn {statistics.median(ratios):.1f} x as fast (pairs {ratios[0]:.1f}-{ratios[-1]:.1f})")
+at_least = "at least " if ended else ""
+babel = f"GPSBabel ended after {median(0):.0f} s" if ended else \
+    f"GPSBabel {median(0):.2f} s, peak {median(1) / 1024:.1f} MB"
+print(f"{label}: {babel}; kalmo-itn {median(2):.3f} s, peak {median(3) / 1024:.1f} MB; "
+      f"kalmo-itn {at_least}{statistics.median(ratios):.1f} x as fast (pairs {ratios[0]:.1f}-{ratios[-1]:.1f})")
 EOF
 }
 
@@ -110,15 +118,18 @@ print(f"  GPSBabel's itinerary: {len(babel)} points, kalmo-itn's: {len(kalmo)}; 
       f"{sum(d > 0 for d in apart)} halfway ones, {max(apart, default=0)} unit apart at most")
 EOF
 
-generate track "$points" "$work/track.gpx"
-echo "GPX track: $(du -m "$work/track.gpx" | cut -f1) MB, $points points"
-paired "track reduced to 255 points" "$track_pairs" -- gpsbabel -t -i gpx -f "$work/track.gpx" -x simplify,count=255 \
-    -x transform,rte=trk,del -o tomtom_itn -F "$work/babel.itn" -- "$itn" --reduce 255 "$work/track.gpx"
+for count in 10000 100000 "$points"; do
+    generate track "$count" "$work/track.gpx"
+    echo "GPX track: $(du -m "$work/track.gpx" | cut -f1) MB, $count points"
+    paired "track of $count points reduced to 255" 1 -- gpsbabel -t -i gpx -f "$work/track.gpx" \
+        -x simplify,count=255 -x transform,rte=trk,del -o tomtom_itn -F "$work/babel.itn" \
+        -- "$itn" --reduce 255 "$work/track.gpx"
+done
 
 for factor in 0.1 1 4; do
     size=$(python3 -c "print($megabytes * $factor)")
     generate route "$size" "$work/sized.gpx"
-    read -r seconds peak < <(measure /dev/null "$itn" --reduce 0 "$work/sized.gpx")
+    read -r seconds peak _ < <(measure /dev/null "$itn" --reduce 0 "$work/sized.gpx")
     echo "kalmo-itn on a GPX route of $(du -m "$work/sized.gpx" | cut -f1) MB: $seconds s, peak $((peak / 1024)) MB"
     rm -f "$work/sized.gpx"
 done
