@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <regex>
 #include <shlobj.h>
 
 namespace kalmo::test {
@@ -464,9 +465,13 @@ TEST_F(FormTest, OneErrorWindowCountsRepeatedErrors) {
     ASSERT_NE(errors, nullptr);
     EXPECT_TRUE(::IsWindowVisible(errors));
     EXPECT_EQ(FindProcessWindow(::GetCurrentProcessId(), ErrorWindowClassName), errors);
-    EXPECT_EQ(WindowText(::GetDlgItem(errors, IdErrorText)),
-              L"Datei C:\\a.txt kann nicht ge\u00f6ffnet werden. Zugriff verweigert (2\u00d7)\r\nUnbekannter "
-              L"Fehler");
+    // Each entry with the time of day it came, a repeated one with the time it came last, a blank line
+    // between.
+    const std::wregex clock(L"\\d\\d:\\d\\d:\\d\\d");
+    EXPECT_EQ(std::regex_replace(WindowText(::GetDlgItem(errors, IdErrorText)), clock, L"T"),
+              L"[T] Datei C:\\a.txt kann nicht ge\u00f6ffnet werden. Zugriff verweigert (2\u00d7, zuletzt "
+              L"T)\r\n\r\n"
+              L"[T] Unbekannter Fehler");
     // A window of text to read: it can be made larger, not maximised.
     EXPECT_EQ(::GetWindowLongW(errors, GWL_STYLE) & WS_MAXIMIZEBOX, 0);
 
@@ -474,7 +479,8 @@ TEST_F(FormTest, OneErrorWindowCountsRepeatedErrors) {
     ::SendMessageW(errors, WM_COMMAND, IDCANCEL, 0);
     EXPECT_FALSE(::IsWindowVisible(errors));
     m_form->ShowError("Unbekannter Fehler");
-    EXPECT_EQ(WindowText(::GetDlgItem(errors, IdErrorText)), L"Unbekannter Fehler");
+    EXPECT_EQ(std::regex_replace(WindowText(::GetDlgItem(errors, IdErrorText)), clock, L"T"),
+              L"[T] Unbekannter Fehler");
 }
 
 // What the screen shows of a control.
