@@ -80,7 +80,7 @@ void PrintTo(const DescriptionCase& c, std::ostream* os) {
 std::string GpsData(const std::string& path, const std::string& direction,
                     const std::string& extension = "GPX", const std::string& name = "GPSData") {
     return "<DataType><Name>" + name +
-           "</Name><File><Specification><Identifier>x</Identifier></Specification>"
+           "</Name><File><Identifier>x</Identifier>"
            "<Location><Path>" +
            path + "</Path><FileExtension>" + extension + "</FileExtension></Location><TransferDirection>" +
            direction + "</TransferDirection></File></DataType>";
