@@ -32,6 +32,17 @@ protected:
     bool WaitForNavigator(const std::string& folder) {
         return WaitUntil([&] { return Drives().Connected() && Drives().DevicePath() == folder; });
     }
+    // No handheld, the window shown, and a navigator's drive with these folders plugged in and found with
+    // navigator (below its root) as its folder.
+    void PlugIn(const std::string& name, const std::vector<std::string>& folders,
+                const std::string& navigator, FatDrive*& drive, unsigned kilobytes = 4096) {
+        DetachHandheld();
+        drive = &AddDrive(name, kilobytes);
+        ASSERT_NO_FATAL_FAILURE(drive->Prepare(folders));
+        ASSERT_NO_FATAL_FAILURE(drive->Mount());
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
+        ASSERT_TRUE(WaitForNavigator(drive->Path(navigator)));
+    }
     // Ticks until the condition holds: a navigator's file is written on a thread of the drive's own, and the
     // tick after it has ended shows the result.
     template <typename Condition> bool TickUntil(Condition condition) {
@@ -121,12 +132,9 @@ TEST_F(NavigatorTest, TheHandheldComesFirstAndAGarminGetsGpx) {
 
 // A Garmin gets a map's path as a GPX route, its points as precise as the file gives them.
 TEST_F(NavigatorTest, AGarminGetsAMapsPathAsAGpxRoute) {
-    DetachHandheld();
-    FatDrive& drive = AddDrive("garmin");
-    drive.Prepare({"Garmin", "Garmin/GPX"});
-    drive.Mount();
-    ASSERT_NO_FATAL_FAILURE(ShowWindow());
-    ASSERT_TRUE(WaitForNavigator(drive.Path("Garmin/GPX")));
+    FatDrive* plugged = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlugIn("garmin", {"Garmin", "Garmin/GPX"}, "Garmin/GPX", plugged));
+    FatDrive& drive = *plugged;
     ASSERT_NO_FATAL_FAILURE(QueueRoute("Ausflug.kml",
                                        "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark>"
                                        "<name>Uferweg</name><LineString><coordinates>8.5417,47.3769,408 "
@@ -146,12 +154,9 @@ TEST_F(NavigatorTest, AGarminGetsAMapsPathAsAGpxRoute) {
 // A GPX file of two routes reaches a TomTom's card as two itineraries named after the file and each route,
 // the first point the start; a route of Garmin's with the road between its points carries its points alone.
 TEST_F(NavigatorTest, ATomTomGetsEachRouteOfAGpxFile) {
-    DetachHandheld();
-    FatDrive& drive = AddDrive("tomtom");
-    drive.Prepare({"ITN"});
-    drive.Mount();
-    ASSERT_NO_FATAL_FAILURE(ShowWindow());
-    ASSERT_TRUE(WaitForNavigator(drive.Path("ITN")));
+    FatDrive* plugged = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlugIn("tomtom", {"ITN"}, "ITN", plugged));
+    FatDrive& drive = *plugged;
     ASSERT_NO_FATAL_FAILURE(QueueRoute(
         "Urlaub.gpx",
         "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
@@ -201,12 +206,9 @@ TEST_F(NavigatorTest, AGarminGetsItsRoutesWhereItsDescriptionSays) {
 // A GPX route holds no point off the globe: the points it lacks are told once it is written, and a route list
 // of no other point writes nothing and says so.
 TEST_F(NavigatorTest, AGarminsRouteLacksPointsOffTheGlobeAndSaysSo) {
-    DetachHandheld();
-    FatDrive& drive = AddDrive("garmin");
-    drive.Prepare({"Garmin", "Garmin/GPX"});
-    drive.Mount();
-    ASSERT_NO_FATAL_FAILURE(ShowWindow());
-    ASSERT_TRUE(WaitForNavigator(drive.Path("Garmin/GPX")));
+    FatDrive* plugged = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlugIn("garmin", {"Garmin", "Garmin/GPX"}, "Garmin/GPX", plugged));
+    FatDrive& drive = *plugged;
     const std::string pole = "Start bei Nordpol (840305,9500000) Pol.\r\n";
     ASSERT_NO_FATAL_FAILURE(QueueRoute("Tour.txt", pole + "Ziel bei Rathaus (840305,4812345) Ulm.\r\n"));
     ASSERT_TRUE(TickUntil([&] { return !m_face.errors.empty(); }));
@@ -352,12 +354,9 @@ class HungDriveTest : public NavigatorTest, public testing::WithParamInterface<b
 
 TEST_P(HungDriveTest, HoldsUpNeitherTheWindowNorClosing) {
     const bool whileWriting = GetParam();
-    DetachHandheld();
-    FatDrive& drive = AddDrive("haengt", 64 * 1024);
-    drive.Prepare({"ITN"});
-    drive.Mount();
-    ASSERT_NO_FATAL_FAILURE(ShowWindow());
-    ASSERT_TRUE(WaitForNavigator(drive.Path("ITN")));
+    FatDrive* plugged = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlugIn("haengt", {"ITN"}, "ITN", plugged, 64 * 1024));
+    FatDrive& drive = *plugged;
     ASSERT_NO_FATAL_FAILURE(QueueRoute("Klein.txt", TwoWayPoints));
     ASSERT_TRUE(WaitForDriveFile(drive.Path("ITN/Klein.itn"), TwoWayPointsItinerary));
     if (whileWriting) {
