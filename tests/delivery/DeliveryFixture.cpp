@@ -26,9 +26,7 @@ DeliveryTick DeliveryTest::RunTick() {
 }
 
 void DeliveryTest::QueueRoute(const std::string& name, const std::string& content) {
-    const int before = QueuedCount();
-    WriteFile(RouteFolder() / name, content);
-    ASSERT_TRUE(WaitUntil([&] { return QueuedCount() > before; })) << name << " was not queued";
+    QueueRouteFile(Watcher(), RouteFolder(), name, content);
 }
 
 int DeliveryTest::QueuedCount() {

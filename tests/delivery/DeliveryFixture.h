@@ -6,6 +6,7 @@
 #include "intake/TFileChangeThread.h"
 #include "tests/support/DeliveryAccess.h"
 #include "tests/support/FileContent.h"
+#include "tests/support/RouteQueue.h"
 #include "tests/support/RouteText.h"
 #include "tests/support/Standin.h"
 #include "tests/support/TempFolder.h"
@@ -39,7 +40,7 @@ protected:
     std::filesystem::path DeviceFolder() const { return m_handheld.Path() / "SD CARD" / "ITN"; }
     void DetachHandheld() { std::filesystem::remove_all(m_handheld.Path()); }
 
-    // Writes a route file into the route folder and waits until the watcher has queued it.
+    // Puts a route file into the route folder in one step and waits until the watcher has queued it.
     void QueueRoute(const std::string& name, const std::string& content);
     int QueuedCount();
     bool WaitForConnection();

@@ -52,9 +52,7 @@ void LogicTest::DetachHandheld() {
 }
 
 void LogicTest::QueueRoute(const std::string& name, const std::string& content) {
-    const int before = QueuedCount();
-    WriteFile(RouteFolder() / name, content);
-    ASSERT_TRUE(WaitUntil([&] { return QueuedCount() > before; })) << name << " was not queued";
+    QueueRouteFile(Watcher(), RouteFolder(), name, content);
 }
 
 int LogicTest::QueuedCount() {

@@ -7,6 +7,7 @@
 #include "settings/IniFileStorage.h"
 #include "tests/support/DeliveryAccess.h"
 #include "tests/support/FileContent.h"
+#include "tests/support/RouteQueue.h"
 #include "tests/support/RouteText.h"
 #include "tests/support/Standin.h"
 #include "tests/support/TempFolder.h"
@@ -56,7 +57,7 @@ protected:
     std::filesystem::path IniPath() const { return m_settingsFolder.Path() / "Kalmo.ini"; }
     void DetachHandheld();
 
-    // Writes a route list into the route folder and waits until the watcher has queued it.
+    // Puts a route file into the route folder in one step and waits until the watcher has queued it.
     void QueueRoute(const std::string& name, const std::string& content);
     int QueuedCount();
     bool WaitForConnection();
