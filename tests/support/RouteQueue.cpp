@@ -21,8 +21,8 @@ bool IsQueued(const TFileChangeThread& watcher, const std::string& name) {
     return false;
 }
 
-void QueueRouteFile(const TFileChangeThread& watcher, const std::filesystem::path& folder, const std::string& name,
-                    const std::string& content) {
+void QueueRouteFile(const TFileChangeThread& watcher, const std::filesystem::path& folder,
+                    const std::string& name, const std::string& content) {
     std::filesystem::path incoming = folder;
     incoming += ".incoming";
     WriteFile(incoming, content);

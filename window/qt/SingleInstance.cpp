@@ -201,7 +201,18 @@ void SingleInstance::Answer() {
     }
 }
 
+void SingleInstance::StopAnswering() {
+    m_answering = false;
+    if (m_server != nullptr) {
+        m_server->close();
+    }
+}
+
 void SingleInstance::Serve(QLocalSocket* socket) {
+    if (!m_answering) {
+        socket->abort();
+        return;
+    }
     if (socket->bytesAvailable() < Request.size()) {
         return;
     }

@@ -40,6 +40,11 @@ public:
     // Claims the settings file, or asks the Kalmo that holds it to come to the front. Waits a few seconds at
     // most: for one that is still starting to answer, or for one that is just ending to let go.
     Start Claim();
+    // The window has closed: Kalmo is ending. It brings its window to the front for no later start. Requests
+    // that came before, from a start that may have given up long ago while this one was busy or stopped, are
+    // left unanswered; a start from now on finds nobody listening and waits for the settings file to be let
+    // go.
+    void StopAnswering();
 
 signals:
     // A later start asked for the window.
@@ -60,6 +65,7 @@ private:
     QString m_socketName;
     int m_lockFd = -1;
     QLocalServer* m_server = nullptr;
+    bool m_answering = true;
 };
 
 } // namespace kalmo

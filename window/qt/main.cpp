@@ -64,6 +64,9 @@ int main(int argc, char* argv[]) {
     kalmo::SignalCloser closer(form.get());
     QObject::connect(&instance, &kalmo::SingleInstance::ActivationRequested, form.get(),
                      &kalmo::TForm1::BringToFront);
+    // A window brought back after its close would keep the program from ending.
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &instance,
+                     &kalmo::SingleInstance::StopAnswering);
     form->show();
     const int result = QApplication::exec();
     // The workers are stopped and the settings file written here, while a further signal still only reaches
